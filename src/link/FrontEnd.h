@@ -1,0 +1,39 @@
+// The window side as the core sees it: boxes, status panels, repaints and the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vaz {
+
+// The four kinds of modal box the client shows; each has a single OK button.
+enum class BoxKind { Error, Warning, Information, Plain };
+
+// Everything the core asks of the window system goes through this interface, so that the
+// protocol and screen logic run in tests without a window. Texts are UTF-8; a '\r' in a box
+// text is a line break.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Shows a modal box and returns once the user has acknowledged it. Main thread only.
+    virtual void ShowBox(BoxKind kind, const std::string& text) = 0;
+
+    // Status bar panels 0 to 3. Main thread only.
+    virtual void SetStatusPanel(int panel, const std::string& text) = 0;
+
+    // Asks the screen to be repainted from the model. Main thread only.
+    virtual void RequestRepaint() = 0;
+
+    // Runs pending user-interface events (used while the main thread waits). Main thread only.
+    virtual void ProcessEvents() = 0;
+
+    // Queues work to run on the main thread; callable from any thread.
+    virtual void PostToMain(std::function<void()> work) = 0;
+};
+
+// Runs one unit of work (a host record, a user event) and turns any exception that escapes it
+// into an error box, so that the program goes on with the next record or event.
+void RunGuarded(FrontEnd& fe, const std::function<void()>& work);
+
+} // namespace vaz

@@ -1,0 +1,49 @@
+// The keys of section "Parametros", their defaults, and the screen colour table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/ProfileFile.h"
+
+namespace vaz {
+
+inline constexpr const char* kProfileName = "vazavovu.ini";
+inline constexpr const char* kSection = "Parametros";
+
+// The logo and colour keys, read once at start-up in this order.
+struct StartupSettings {
+    std::string LogoBmp = "kvlogo.bmp"; // code page 1252, as written
+    int LogoAltura = 292;
+    int LogoLargura = 325;
+    int LogoLinha = 45;
+    int LogoColuna = 160;
+    int CorTela = 7;
+};
+StartupSettings ReadStartupSettings(const ProfileFile& ini);
+
+// The connection keys, read afresh at every connect in this order.
+struct ConnectionSettings {
+    int Porta = 600;
+    int Timeout = 10;
+    std::string Host;
+    std::string Identificacao;
+    std::string Impressora;
+    std::string Copia = "1";
+    bool TeclaEsc = false;
+    bool TeclaMais = false;
+};
+ConnectionSettings ReadConnectionSettings(const ProfileFile& ini);
+
+struct ColourEntry {
+    const char* Name; // as the parameters dialog lists it
+    uint32_t Rgb;     // 0xRRGGBB
+};
+extern const std::array<ColourEntry, 9> kColourTable;
+
+// The colour of a CorTela index, or nothing when the index is outside 0-8.
+std::optional<uint32_t> ColourForIndex(int index);
+
+} // namespace vaz

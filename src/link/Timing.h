@@ -1,0 +1,14 @@
+// Every time interval the client keeps, in one place so that tests can shorten them.
+#pragma once
+
+#include <chrono>
+
+namespace vaz {
+
+struct Timing {
+    std::chrono::milliseconds ConnectWait{10000};    // Timer_con: the fixed wait for the connection
+    std::chrono::milliseconds DisconnectReset{100};  // Timer_descon: reset after the disconnect
+    std::chrono::milliseconds PrintIdle{30000};      // Timer1: ends an idle raw print document
+};
+
+} // namespace vaz
