@@ -1,0 +1,1 @@
+// Test support: recording front end and helpers shared by the test programs.
