@@ -10,6 +10,14 @@ inline constexpr int kRows = 24;
 inline constexpr int kColumns = 80;
 inline constexpr int kCells = kRows * kColumns; // 1920
 
+inline constexpr uint8_t kDefaultFore = '7'; // white characters
+inline constexpr uint8_t kDefaultBack = '0'; // on black
+
+// Index of cell (row, column) in the planes: they are stored row by row.
+constexpr int CellIndex(int row, int column) {
+    return row * kColumns + column;
+}
+
 struct ScreenModel {
     // Cell (r, c) is index r * 80 + c. TextPlane 0 means an empty cell.
     std::array<uint8_t, kCells> TextPlane{};
@@ -22,8 +30,8 @@ struct ScreenModel {
     uint8_t BoxFore = 0, BoxBack = 0;
 
     ScreenModel() {
-        ForePlane.fill('7');
-        BackPlane.fill('0');
+        ForePlane.fill(kDefaultFore);
+        BackPlane.fill(kDefaultBack);
     }
 };
 

@@ -1,0 +1,49 @@
+// Fuzz target: any byte stream through the display interpreter keeps the model in range.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "link/FrontEnd.h"
+#include "screen/DisplayInterpreter.h"
+#include "screen/FieldLayer.h"
+#include "screen/GridBuilder.h"
+#include "screen/ScreenModel.h"
+
+namespace {
+
+class NullFrontEnd : public vaz::FrontEnd {
+public:
+    void ShowBox(vaz::BoxKind, const std::string&) override {}
+    void SetStatusPanel(int, const std::string&) override {}
+    void RequestRepaint() override {}
+    void ProcessEvents() override {}
+    void PostToMain(std::function<void()>) override {}
+};
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vaz::ScreenModel screen;
+    vaz::NullFieldLayer fields;
+    NullFrontEnd frontEnd;
+    vaz::GridBuilder grid;
+    vaz::DisplayInterpreter display(screen, fields, frontEnd, grid);
+    for (size_t i = 0; i < size; ++i) {
+        display.Display(data[i]);
+        Require(screen.CursorRow < vaz::kRows);
+        Require(screen.CursorColumn < vaz::kColumns);
+        Require(screen.DisplayState <= 11);
+        // Once a box's extents have arrived they must have been cut to the screen.
+        if (screen.DisplayState >= 7 && screen.DisplayState <= 9)
+            Require(screen.BoxTop + screen.BoxHeight < vaz::kRows);
+        if (screen.DisplayState >= 8 && screen.DisplayState <= 9)
+            Require(screen.BoxLeft + screen.BoxWidth < vaz::kColumns);
+    }
+    return 0;
+}
