@@ -1,0 +1,34 @@
+// Program entry: reads the command line, creates the windows and runs the event loop.
+#include <csignal>
+
+#include "link/CommandLine.h"
+#include "windows/KrnApplication.h"
+#include "windows/TFrmHelp.h"
+#include "windows/TFrmKrn.h"
+
+int main(int argc, char** argv) {
+    // A write to a socket the host has closed must fail, not kill the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Before QApplication: it keeps pointers into argv, and the password must leave argv first.
+    vaz::CommandLine commandLine(argc, argv);
+
+    vaz::KrnApplication app(argc, argv);
+    vaz::TFrmKrn window;
+    app.SetFrontEnd(&window.Front());
+    vaz::TFrmHelp help;
+    window.SetHelpWindow(&help);
+
+    if (commandLine.ConnectAtStart()) window.ConexaoClick();
+    if (commandLine.HasLogin()) {
+        commandLine.Pega_comando(window.State().startup);
+        commandLine.ForgetLogin();
+        window.State().startup.AutoLogin = 1;
+        window.AutoLoginConecta();
+    }
+
+    window.show();
+    const int result = app.exec();
+    app.SetFrontEnd(nullptr);
+    return result;
+}

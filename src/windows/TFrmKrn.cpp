@@ -1,0 +1,335 @@
+// The main window: components, start-up settings, menu handlers and the close rule.
+#include "windows/TFrmKrn.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "link/Cp1252.h"
+#include "link/ProfileFile.h"
+#include "windows/TFrmHelp.h"
+#include "windows/TScreenView.h"
+
+namespace vaz {
+namespace {
+
+const char* const kCaption = "Zederozi Vavireridizi (K.R.N.)";
+const char* const kVersionPanel = "Ver: 9.0";
+const char* const kTerminalPanel = "Term:      Imp:   ";
+constexpr int kWindowWidth = 658;
+constexpr int kWindowHeight = 464;
+constexpr int kFontPixels = 11;
+constexpr QRgb kMessageColour = qRgb(255, 255, 193);
+
+// The logo's size comes from the profile; a scaled picture costs width x height x 4 bytes, so a
+// mistyped size must not ask for gigabytes.
+constexpr int kMaxLogoSide = 4096;
+
+QString Qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+struct PanelLayout {
+    int width;
+    Qt::Alignment alignment;
+};
+constexpr PanelLayout kPanels[4] = {
+    {60, Qt::AlignLeft}, {30, Qt::AlignHCenter}, {405, Qt::AlignHCenter}, {68, Qt::AlignLeft}};
+
+void Paint(QWidget& w, QRgb colour) {
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, QColor(colour));
+    w.setPalette(p);
+    w.setAutoFillBackground(true);
+}
+
+} // namespace
+
+TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, QWidget* parent)
+    : QMainWindow(parent), state_(std::make_unique<TerminalState>()) {
+    setObjectName(QStringLiteral("FrmKrn"));
+    setWindowTitle(Qs(kCaption));
+    QFont windowFont = font();
+    windowFont.setPixelSize(kFontPixels);
+    setFont(windowFont);
+    BuildMenu();
+    BuildScreenArea();
+    BuildStatusBar();
+    front_ = std::make_unique<QtFrontEnd>(FrontEndWidgets{this, panels_, view_});
+    front_->SetBoxSink(boxSink);
+    resize(kWindowWidth, kWindowHeight);
+    CentreOnScreen();
+    FormCreate(std::move(exeDir));
+}
+
+TFrmKrn::~TFrmKrn() = default;
+
+std::string TFrmKrn::DefaultExeDir() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+}
+
+void TFrmKrn::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    // The items are commands in the bar itself, not drop-down menus.
+    auto add = [&](const char* name, const char* text, void (TFrmKrn::*handler)()) {
+        QAction* action = bar->addAction(Qs(text));
+        action->setObjectName(Qs(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    Conexao_ = add("Conexao", "Conexão", &TFrmKrn::ConexaoClick);
+    Parametros_ = add("Parametros", "Parâmetros", &TFrmKrn::ParametrosClick);
+    Printscreen_ = add("Printscreen", "PrintScreen", &TFrmKrn::PrintscreenClick);
+    Sair_ = add("Sair", "Sair", &TFrmKrn::SairClick);
+    Ajuda_ = add("Ajuda", "Ajuda", &TFrmKrn::AjudaClick);
+    Printscreen_->setEnabled(false);
+}
+
+void TFrmKrn::BuildScreenArea() {
+    view_ = new TScreenView(*state_, this);
+    view_->setObjectName(QStringLiteral("Screen"));
+    setCentralWidget(view_);
+
+    Image1_ = new QLabel(view_);
+    Image1_->setObjectName(QStringLiteral("Image1"));
+    Image1_->setAlignment(Qt::AlignCenter);
+    Image1_->setScaledContents(true);
+
+    ed_tx_ = new QLineEdit(view_);
+    ed_tx_->setObjectName(QStringLiteral("ed_tx"));
+    ed_tx_->hide();
+
+    BuildMessagePanels();
+}
+
+void TFrmKrn::BuildMessagePanels() {
+    QFont messageFont = font();
+    messageFont.setPixelSize(13);
+
+    pn_msg_ = new QLabel(Qs("Mensagem"), view_);
+    pn_msg_->setObjectName(QStringLiteral("pn_msg"));
+    pn_msg_->setGeometry(137, 299, 366, 28);
+    pn_msg_->setAlignment(Qt::AlignCenter);
+    pn_msg_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pn_msg_->setFont(messageFont);
+    Paint(*pn_msg_, kMessageColour);
+    pn_msg_->hide();
+
+    Panel3_ = new QFrame(view_);
+    Panel3_->setObjectName(QStringLiteral("Panel3"));
+    Panel3_->setGeometry(136, 202, 366, 77);
+    Panel3_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Paint(*Panel3_, kMessageColour);
+    Panel3_->hide();
+
+    lb_msg_txrx_ = new QLabel(Panel3_);
+    lb_msg_txrx_->setObjectName(QStringLiteral("lb_msg_txrx"));
+    lb_msg_txrx_->setGeometry(8, 6, 350, 16);
+    lb_msg_txrx_->setAlignment(Qt::AlignCenter);
+    QFont bold = lb_msg_txrx_->font();
+    bold.setBold(true);
+    lb_msg_txrx_->setFont(bold);
+
+    Gauge1_ = new QProgressBar(Panel3_);
+    Gauge1_->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1_->setGeometry(8, 25, 350, 18);
+    Gauge1_->setRange(0, 100);
+    Gauge1_->setValue(0);
+
+    bt_cancela_ = new QPushButton(Qs("&Cancela"), Panel3_);
+    bt_cancela_->setObjectName(QStringLiteral("bt_cancela"));
+    bt_cancela_->setGeometry(145, 47, 75, 25);
+    connect(bt_cancela_, &QPushButton::clicked, this, &TFrmKrn::bt_cancelaClick);
+}
+
+void TFrmKrn::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setAlignment(kPanels[i].alignment | Qt::AlignVCenter);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // The last panel reaches the right edge, as a native status bar's does.
+        const bool last = i == 3;
+        if (last)
+            label->setMinimumWidth(kPanels[i].width);
+        else
+            label->setFixedWidth(kPanels[i].width);
+        bar->addWidget(label, last ? 1 : 0);
+        panels_[i] = label;
+    }
+}
+
+void TFrmKrn::CentreOnScreen() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// Reads the start-up settings and puts the window in its idle look, in the order the client has
+// always done it: a logo that fails to load is reported and every later step still runs.
+void TFrmKrn::FormCreate(std::string exeDir) {
+    StartupState& startup = state_->startup;
+    if (exeDir.empty() || exeDir.back() != '/') exeDir += '/';
+    startup.ExeDir = std::move(exeDir);
+
+    const StartupSettings settings = ReadStartupSettings(ProfileFile(startup.ExeDir + kProfileName));
+    if (const auto colour = ColourForIndex(settings.CorTela)) startup.ScreenColour = *colour;
+
+    SetBackground(startup.ScreenColour);
+    LoadLogo(settings);
+    SetConexaoCaption("Conecta");
+
+    front_->SetStatusPanel(0, kVersionPanel);
+    front_->SetStatusPanel(1, "");
+    front_->SetStatusPanel(3, kTerminalPanel);
+    front_->SetStatusPanel(2, "");
+
+    startup.AutoLogin = 0;
+    state_->dispatch.LoginAnswered = 0;
+    // The buffers, RecordState, ProgramNumber, PrintDocOpen and CloseAllowed start at zero with
+    // the state object itself.
+}
+
+void TFrmKrn::LoadLogo(const StartupSettings& s) {
+    const int width = std::clamp(s.LogoLargura, 0, kMaxLogoSide);
+    const int height = std::clamp(s.LogoAltura, 0, kMaxLogoSide);
+    Image1_->setGeometry(s.LogoColuna, s.LogoLinha, width, height);
+
+    // The name is taken as written: a relative name is relative to the current directory.
+    const QString name = QString::fromStdString(Cp1252ToUtf8(s.LogoBmp));
+    QImageReader reader(name);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        const QString text =
+            Qs("Não foi possível carregar a imagem \"%1\"\r%2").arg(name, reader.errorString());
+        Image1_->clear();
+        front_->ShowBox(BoxKind::Error, text.toStdString());
+        return;
+    }
+    Image1_->setPixmap(QPixmap::fromImage(image));
+}
+
+QAction* TFrmKrn::Action(MenuItem item) const {
+    switch (item) {
+    case MenuItem::Conexao:
+        return Conexao_;
+    case MenuItem::Parametros:
+        return Parametros_;
+    case MenuItem::Printscreen:
+        return Printscreen_;
+    case MenuItem::Sair:
+        return Sair_;
+    case MenuItem::Ajuda:
+        return Ajuda_;
+    }
+    return nullptr;
+}
+
+void TFrmKrn::SetMenuEnabled(MenuItem item, bool enabled) {
+    if (QAction* action = Action(item)) action->setEnabled(enabled);
+}
+
+void TFrmKrn::SetConexaoCaption(const std::string& caption) {
+    Conexao_->setText(QString::fromStdString(caption));
+}
+
+void TFrmKrn::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TFrmKrn::SetBackground(uint32_t rgb) {
+    view_->SetBackground(rgb);
+}
+
+uint32_t TFrmKrn::Background() const {
+    return view_->Background();
+}
+
+void TFrmKrn::SetLogoVisible(bool visible) {
+    Image1_->setVisible(visible);
+}
+
+void TFrmKrn::HideMessagePanel() {
+    pn_msg_->hide();
+}
+
+void TFrmKrn::ClearHelp() {
+    if (help_ != nullptr) help_->mm_help()->clear();
+}
+
+void TFrmKrn::CloseMainWindow() {
+    close();
+}
+
+bool TFrmKrn::Conecta() {
+    // The connection sequence plugs in here; until then nothing connects.
+    return false;
+}
+
+void TFrmKrn::Desconecta() {
+    // Closes the connection once there is one; with no connection there is nothing to close.
+}
+
+void TFrmKrn::AutoLoginConecta() {
+    // With the connection in place: Conecta, and end the program when it does not succeed.
+}
+
+void TFrmKrn::ConexaoClick() {
+    // The same item connects and disconnects.
+    if (state_->link.LinkUp)
+        Desconecta();
+    else
+        Conecta();
+}
+
+void TFrmKrn::ParametrosClick() {
+    // Opens the parameters dialog, without blocking the main window, once that dialog exists.
+}
+
+void TFrmKrn::PrintscreenClick() {
+    // Prints the screen on the terminal's printer, once printing exists.
+}
+
+void TFrmKrn::SairClick() {
+    Desconecta();
+    state_->startup.CloseAllowed = 1;
+    close();
+}
+
+void TFrmKrn::AjudaClick() {
+    // Opens the about box, without blocking the main window, once that box exists.
+}
+
+void TFrmKrn::bt_cancelaClick() {
+    state_->transfer.CancelRequested = true;
+}
+
+// FormClose: the close box and the system's close command are refused until Sair (or the
+// disconnect reset in AutoLogin mode) has allowed closing.
+void TFrmKrn::closeEvent(QCloseEvent* event) {
+    if (state_->startup.CloseAllowed == 0) {
+        event->ignore();
+        return;
+    }
+    Desconecta();
+    event->accept();
+}
+
+} // namespace vaz

@@ -1,0 +1,105 @@
+// The main window: the host's screen, the menu, the status bar, and the owner of the terminal state.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "link/ConnectionView.h"
+#include "link/Settings.h"
+#include "link/TerminalState.h"
+#include "windows/QtFrontEnd.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vaz {
+
+class TFrmHelp;
+class TScreenView;
+
+class TFrmKrn : public QMainWindow, public ConnectionView {
+    Q_OBJECT
+public:
+    // exeDir is the directory the profile "vazavovu.ini" is read from (with or without the
+    // trailing '/'); boxSink, when given, receives every box instead of the screen.
+    explicit TFrmKrn(std::string exeDir = DefaultExeDir(), FrontEnd* boxSink = nullptr,
+                     QWidget* parent = nullptr);
+    ~TFrmKrn() override;
+
+    // The directory of the program file, with the trailing '/'.
+    static std::string DefaultExeDir();
+
+    TerminalState& State() { return *state_; }
+    QtFrontEnd& Front() { return *front_; }
+    TScreenView* ScreenView() const { return view_; }
+
+    void SetHelpWindow(TFrmHelp* help) { help_ = help; }
+    TFrmHelp* FrmHelp() const { return help_; }
+
+    // The connection's entry points. Connecting is not wired in yet: Conecta reports failure and
+    // Desconecta has nothing to close.
+    bool Conecta();
+    void Desconecta();
+    // The start-up connection with the command line's user and password (AutoLogin is 1).
+    void AutoLoginConecta();
+
+    // ConnectionView: what connecting and disconnecting change on the window.
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    void SetConexaoCaption(const std::string& caption) override;
+    void SetCaption(const std::string& caption) override;
+    void SetBackground(uint32_t rgb) override;
+    uint32_t Background() const override;
+    void SetLogoVisible(bool visible) override;
+    void HideMessagePanel() override;
+    void ClearHelp() override;
+    void CloseMainWindow() override;
+
+public slots:
+    void ConexaoClick();
+    void ParametrosClick();
+    void PrintscreenClick();
+    void SairClick();
+    void AjudaClick();
+    void bt_cancelaClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildScreenArea();
+    void BuildMessagePanels();
+    void BuildStatusBar();
+    void FormCreate(std::string exeDir);
+    void LoadLogo(const StartupSettings& settings);
+    void CentreOnScreen();
+    QAction* Action(MenuItem item) const;
+
+    std::unique_ptr<TerminalState> state_;
+    std::unique_ptr<QtFrontEnd> front_;
+    TFrmHelp* help_ = nullptr;
+
+    TScreenView* view_ = nullptr;
+    QLabel* Image1_ = nullptr;
+    QLabel* pn_msg_ = nullptr;
+    QFrame* Panel3_ = nullptr;
+    QProgressBar* Gauge1_ = nullptr;
+    QLabel* lb_msg_txrx_ = nullptr;
+    QPushButton* bt_cancela_ = nullptr;
+    QLineEdit* ed_tx_ = nullptr;
+    std::array<QLabel*, 4> panels_{};
+
+    QAction* Conexao_ = nullptr;
+    QAction* Parametros_ = nullptr;
+    QAction* Printscreen_ = nullptr;
+    QAction* Sair_ = nullptr;
+    QAction* Ajuda_ = nullptr;
+};
+
+} // namespace vaz
