@@ -19,15 +19,19 @@ int main(int argc, char** argv) {
     vaz::TFrmHelp help;
     window.SetHelpWindow(&help);
 
+    // The window shows first, so that the user sees the connection being made.
+    window.show();
     if (commandLine.ConnectAtStart()) window.ConexaoClick();
     if (commandLine.HasLogin()) {
         commandLine.Pega_comando(window.State().startup);
         commandLine.ForgetLogin();
-        window.State().startup.AutoLogin = 1;
-        window.AutoLoginConecta();
+        // A failed automatic login has been reported by the connect and ends the program.
+        if (!window.AutoLoginConecta()) {
+            app.SetFrontEnd(nullptr);
+            return 1;
+        }
     }
 
-    window.show();
     const int result = app.exec();
     app.SetFrontEnd(nullptr);
     return result;

@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/ReplyBuffer.h"
@@ -34,8 +36,27 @@ struct LinkState {
     bool ConnectTimedOut = false;
     bool DisconnectExpected = false;
     bool PrinterOpen = false;
-    std::string TerminalNumber;    // up to 3 characters, assigned by the host
-    std::string PrinterNumber;     // up to 3 characters, assigned by the host
+
+    // The numbers the host assigns (up to 3 characters each). The printer number is also read by
+    // the receive thread for the keep-alive answer, so both are kept behind a lock.
+    void SetNumbers(std::string terminal, std::string printer) {
+        std::lock_guard<std::mutex> lock(numbersMutex_);
+        terminalNumber_ = std::move(terminal);
+        printerNumber_ = std::move(printer);
+    }
+    std::string TerminalNumber() const {
+        std::lock_guard<std::mutex> lock(numbersMutex_);
+        return terminalNumber_;
+    }
+    std::string PrinterNumber() const {
+        std::lock_guard<std::mutex> lock(numbersMutex_);
+        return printerNumber_;
+    }
+
+private:
+    mutable std::mutex numbersMutex_;
+    std::string terminalNumber_;
+    std::string printerNumber_;
 };
 
 // The single-instance guard held while connected.

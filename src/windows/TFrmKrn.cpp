@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "link/Cp1252.h"
@@ -59,7 +60,7 @@ void Paint(QWidget& w, QRgb colour) {
 
 } // namespace
 
-TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, QWidget* parent)
+TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options, QWidget* parent)
     : QMainWindow(parent), state_(std::make_unique<TerminalState>()) {
     setObjectName(QStringLiteral("FrmKrn"));
     setWindowTitle(Qs(kCaption));
@@ -74,9 +75,33 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, QWidget* parent)
     resize(kWindowWidth, kWindowHeight);
     CentreOnScreen();
     FormCreate(std::move(exeDir));
+    terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
+    BuildTimers();
 }
 
-TFrmKrn::~TFrmKrn() = default;
+// The core goes first: its connection stops the receive thread before the window's parts go.
+TFrmKrn::~TFrmKrn() {
+    for (QTimer* t : timers_) t->stop();
+    terminal_.reset();
+}
+
+void TFrmKrn::BuildTimers() {
+    const TimerId ids[3] = {TimerId::Timer1, TimerId::Timer_con, TimerId::Timer_descon};
+    for (TimerId id : ids) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(id == TimerId::Timer1 ? "Timer1" : id == TimerId::Timer_con ? "Timer_con" : "Timer_descon");
+        connect(timer, &QTimer::timeout, this, [this, id] { RunGuarded(*front_, [&] { terminal_->OnTimer(id); }); });
+        timers_[static_cast<int>(id)] = timer;
+    }
+}
+
+void TFrmKrn::StartTimer(TimerId id, std::chrono::milliseconds interval) {
+    timers_[static_cast<int>(id)]->start(interval);
+}
+
+void TFrmKrn::StopTimer(TimerId id) {
+    timers_[static_cast<int>(id)]->stop();
+}
 
 std::string TFrmKrn::DefaultExeDir() {
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
@@ -279,24 +304,21 @@ void TFrmKrn::CloseMainWindow() {
 }
 
 bool TFrmKrn::Conecta() {
-    // The connection sequence plugs in here; until then nothing connects.
-    return false;
+    return terminal_->Conecta();
 }
 
 void TFrmKrn::Desconecta() {
-    // Closes the connection once there is one; with no connection there is nothing to close.
+    terminal_->Desconecta();
 }
 
-void TFrmKrn::AutoLoginConecta() {
-    // With the connection in place: Conecta, and end the program when it does not succeed.
+bool TFrmKrn::AutoLoginConecta() {
+    state_->startup.AutoLogin = 1;
+    return terminal_->Conecta();
 }
 
 void TFrmKrn::ConexaoClick() {
     // The same item connects and disconnects.
-    if (state_->link.LinkUp)
-        Desconecta();
-    else
-        Conecta();
+    terminal_->ConexaoClick();
 }
 
 void TFrmKrn::ParametrosClick() {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "link/ConnectionView.h"
+#include "link/Terminal.h"
+#include "link/TimerService.h"
 #include "link/Settings.h"
 #include "link/TerminalState.h"
 #include "windows/QtFrontEnd.h"
@@ -17,19 +19,21 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace vaz {
 
 class TFrmHelp;
 class TScreenView;
 
-class TFrmKrn : public QMainWindow, public ConnectionView {
+class TFrmKrn : public QMainWindow, public ConnectionView, public TimerService {
     Q_OBJECT
 public:
     // exeDir is the directory the profile "vazavovu.ini" is read from (with or without the
     // trailing '/'); boxSink, when given, receives every box instead of the screen.
+    // options: the core's intervals and identity sources (tests shorten and inject them).
     explicit TFrmKrn(std::string exeDir = DefaultExeDir(), FrontEnd* boxSink = nullptr,
-                     QWidget* parent = nullptr);
+                     TerminalOptions options = {}, QWidget* parent = nullptr);
     ~TFrmKrn() override;
 
     // The directory of the program file, with the trailing '/'.
@@ -38,16 +42,16 @@ public:
     TerminalState& State() { return *state_; }
     QtFrontEnd& Front() { return *front_; }
     TScreenView* ScreenView() const { return view_; }
+    Terminal& Core() { return *terminal_; }
 
     void SetHelpWindow(TFrmHelp* help) { help_ = help; }
     TFrmHelp* FrmHelp() const { return help_; }
 
-    // The connection's entry points. Connecting is not wired in yet: Conecta reports failure and
-    // Desconecta has nothing to close.
     bool Conecta();
     void Desconecta();
-    // The start-up connection with the command line's user and password (AutoLogin is 1).
-    void AutoLoginConecta();
+    // The start-up connection with the command line's user and password (AutoLogin is 1). False
+    // when it failed, which ends the program (the failure has been shown already).
+    bool AutoLoginConecta();
 
     // ConnectionView: what connecting and disconnecting change on the window.
     void SetMenuEnabled(MenuItem item, bool enabled) override;
@@ -59,6 +63,11 @@ public:
     void HideMessagePanel() override;
     void ClearHelp() override;
     void CloseMainWindow() override;
+
+    // TimerService: Timer1, Timer_con and Timer_descon as single-shot-free repeating timers whose
+    // ticks go to the core.
+    void StartTimer(TimerId id, std::chrono::milliseconds interval) override;
+    void StopTimer(TimerId id) override;
 
 public slots:
     void ConexaoClick();
@@ -80,9 +89,12 @@ private:
     void LoadLogo(const StartupSettings& settings);
     void CentreOnScreen();
     QAction* Action(MenuItem item) const;
+    void BuildTimers();
 
     std::unique_ptr<TerminalState> state_;
     std::unique_ptr<QtFrontEnd> front_;
+    std::unique_ptr<Terminal> terminal_;
+    std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;
 
     TScreenView* view_ = nullptr;

@@ -296,7 +296,9 @@ TEST_F(MainWindowTest, MenuCommandsLeaveTheIdleWindowUsable) {
         EXPECT_TRUE(w->isVisible()) << name;
         EXPECT_FALSE(w->State().link.LinkUp) << name;
     }
-    EXPECT_TRUE(boxes_.boxes.empty());
+    // With an empty profile no transmit key is set, so the connect is refused before any socket.
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Falta tecla de Tx. !!!");
     w->State().startup.CloseAllowed = 1;
     w->close();
 }

@@ -1,0 +1,267 @@
+// Conecta, SockConnect, Desconecta, the notifications and the disconnect reset.
+#include "link/Connection.h"
+
+#include <chrono>
+
+#include "link/Cp1252.h"
+#include "link/FrontEnd.h"
+#include "link/HostCheck.h"
+#include "link/InstanceLock.h"
+#include "link/RecordQueues.h"
+#include "link/Settings.h"
+#include "link/TLeitura.h"
+#include "link/TcpSocket.h"
+#include "link/TerminalIdentity.h"
+#include "link/Transmitter.h"
+#include "screen/DisplayInterpreter.h"
+#include "screen/RecordDispatcher.h"
+#include "services/RAWPrinting.h"
+
+namespace vaz {
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+// How long one wait for the connect lasts before the window's events are processed again.
+constexpr std::chrono::milliseconds kConnectSlice{10};
+
+std::string FirstChars(const std::string& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
+
+} // namespace
+
+Connection::Connection(ConnectionParts parts) : p_(std::move(parts)), generation_(std::make_shared<int>(0)) {}
+
+Connection::~Connection() {
+    StopReceiving();
+    if (socket_) socket_->Close();
+}
+
+bool Connection::Connected() const { return socket_ && socket_->IsOpen(); }
+
+bool Connection::Fail(const std::string& message) {
+    p_.frontEnd.ShowBox(BoxKind::Error, message);
+    return false;
+}
+
+void Connection::ReadSettings() {
+    LinkState& link = p_.state.link;
+    ProfileFile ini(p_.state.startup.ExeDir + kProfileName);
+    ConnectionSettings s = ReadConnectionSettings(ini);
+    link.PortNumber = s.Porta;
+    link.HostName = s.Host;
+    link.IdentText = FirstChars(s.Identificacao, 40);
+    if (TrimBlanks(link.IdentText).empty()) link.IdentText = FirstChars(link.HostName, 40);
+    link.PrinterName = s.Impressora;
+    link.CopyLetter = FirstChars(s.Copia, 1);
+    if (s.TeclaEsc) link.TransmitKeyEsc = 27;
+    if (s.TeclaMais) link.TransmitKeyPlus = 43;
+}
+
+bool Connection::RunChecks(std::string& terminalId) {
+    LinkState& link = p_.state.link;
+    if (link.TransmitKeyEsc == 0 && link.TransmitKeyPlus == 0) return Fail("Falta tecla de Tx. !!!");
+    if (link.HostName.empty()) return Fail("Host inválido !!!");
+    if (!CheckAddr(link.HostName) && !CheckHost(link.HostName)) return Fail("Host desconhecido !!!");
+    if (link.PortNumber == 0) return Fail("Porta inválida !!!");
+    terminalId = SerialNum(p_.adapters, p_.volume, link.CopyLetter);
+    if (TrimBlanks(terminalId).empty()) return Fail("Não foi possível determinar o ID !!!");
+    if (p_.lock.Executando(p_.state.identity, InstanceLockName(link.CopyLetter))) {
+        p_.frontEnd.ShowBox(BoxKind::Information, "Programa já ativo\rSomente uma cópia será executada!");
+        return false;
+    }
+    return true;
+}
+
+bool Connection::OpenPrinter() {
+    LinkState& link = p_.state.link;
+    link.PrinterOpen = false;
+    if (TrimBlanks(link.PrinterName).empty()) return true;
+    try {
+        link.PrinterOpen = p_.printer.OpenRAWPrinter(Cp1252ToUtf8(link.PrinterName));
+    } catch (const ERAWPrintErrorPrinterName& e) {
+        p_.frontEnd.ShowBox(BoxKind::Plain, e.what());
+        p_.lock.CloseExec(p_.state.identity);
+        return false;
+    }
+    return true;
+}
+
+void Connection::SetConnectMenus(bool enabled) {
+    p_.view.SetMenuEnabled(MenuItem::Conexao, enabled);
+    p_.view.SetMenuEnabled(MenuItem::Parametros, enabled);
+    p_.view.SetMenuEnabled(MenuItem::Sair, enabled);
+}
+
+bool Connection::Conecta() {
+    TerminalState& st = p_.state;
+    LinkState& link = st.link;
+
+    st.dispatch.RecordState = 0;
+    st.fields.FieldCount = 0;
+    p_.view.SetBackground(st.startup.ScreenColour);
+    link.TransmitKeyEsc = 0;
+    link.TransmitKeyPlus = 0;
+    ReadSettings();
+    p_.view.HideMessagePanel();
+
+    std::string terminalId;
+    if (!RunChecks(terminalId)) return false;
+    if (!OpenPrinter()) return false;
+
+    p_.frontEnd.SetStatusPanel(3, NumbersPanelText(link.TerminalNumber(), link.PrinterNumber()));
+    SetConnectMenus(false);
+    link.DisconnectExpected = true;
+
+    // The port is a 16-bit number on the wire, as it always was.
+    int r = SockConnect(static_cast<uint16_t>(link.PortNumber), link.HostName);
+    if (r != 0) {
+        Fail(r == 1 ? "Não foi possível conectar !!!" : "Não foi possível conectar - TIME-OUT !!!");
+        SetConnectMenus(true);
+        p_.lock.CloseExec(st.identity);
+        return false;
+    }
+
+    p_.view.SetCaption(Cp1252ToUtf8(link.IdentText));
+    // The queues' lock is an ordinary mutex that always exists, so there is no failure to report
+    // here; it is never replaced, because records may outlive a connection.
+    StartReceiving();
+    p_.view.SetConexaoCaption("Desconecta");
+    p_.view.SetMenuEnabled(MenuItem::Conexao, true);
+    st.startup.ScreenColour = p_.view.Background();
+    p_.view.SetBackground(kBlack);
+    p_.view.SetLogoVisible(false);
+    p_.view.ClearHelp();
+    if (link.PrinterOpen) p_.view.SetMenuEnabled(MenuItem::Printscreen, true);
+    p_.display.LimpaTela();
+
+    std::string data = IdentificationData(st.reply, terminalId);
+    p_.transmitter.Transmite(1, "   ", reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    link.DisconnectExpected = false;
+    return true;
+}
+
+std::string Connection::IdentificationData(ReplyBuffer& reply, const std::string& terminalId) {
+    reply.Clear();
+    reply.Concatena(kVersion, 3, 'A');
+    reply.Concatena(terminalId, 15, 'A');
+    return std::string(reply.Reply());
+}
+
+int Connection::SockConnect(uint16_t port, const std::string& host) {
+    LinkState& link = p_.state.link;
+    if (socket_) socket_->Close();
+    socket_ = std::make_shared<TcpSocket>();
+    link.LinkUp = false;
+    link.ConnectTimedOut = false;
+    p_.timers.StartTimer(TimerId::Timer_con, p_.timing.ConnectWait);
+
+    ConnectResult r = socket_->StartConnect(TrimBlanks(host), port);
+    for (;;) {
+        if (r == ConnectResult::Failed) {
+            p_.timers.StopTimer(TimerId::Timer_con);
+            socket_.reset();
+            return 1;
+        }
+        if (r == ConnectResult::Connected && !link.LinkUp) TcpSockConnected();
+        if (link.LinkUp) {
+            p_.timers.StopTimer(TimerId::Timer_con);
+            return 0;
+        }
+        p_.frontEnd.ProcessEvents();
+        if (link.ConnectTimedOut) {
+            p_.timers.StopTimer(TimerId::Timer_con);
+            socket_->Close();
+            socket_.reset();
+            return 2;
+        }
+        r = socket_->PollConnect(kConnectSlice);
+    }
+}
+
+void Connection::TcpSockConnected() { p_.state.link.LinkUp = true; }
+
+void Connection::Timer_conTimer() { p_.state.link.ConnectTimedOut = true; }
+
+void Connection::StartReceiving() {
+    LinkState& link = p_.state.link;
+    p_.transmitter.SetStream(socket_.get());
+    std::weak_ptr<int> alive = generation_;
+    const int generation = ++*generation_;
+    TLeitura::Links links{
+        socket_,
+        p_.queues,
+        p_.transmitter,
+        link.LinkUp,
+        p_.frontEnd,
+        [&link] { return link.PrinterNumber(); },
+        // Receive thread: LinkUp drops at once so that nothing else uses the connection, and the
+        // rest of the notification runs on the main thread, unless a newer connection came since.
+        [this, &link, alive, generation] {
+            bool wasUp = link.LinkUp.exchange(false);
+            p_.frontEnd.PostToMain([this, alive, generation, wasUp] {
+                auto token = alive.lock();
+                if (token && *token == generation) TcpSockDisconnected(wasUp);
+            });
+        },
+    };
+    reader_ = std::make_unique<TLeitura>(std::move(links));
+    reader_->Start();
+    p_.enableDrain(true);
+}
+
+void Connection::StopReceiving() {
+    if (!reader_) return;
+    // The reader never waits for the main thread once asked to stop, so joining here is safe.
+    reader_->RequestStop();
+    reader_.reset();
+}
+
+void Connection::Desconecta() {
+    if (!Connected()) return;
+    try {
+        StopReceiving();
+        p_.transmitter.SetStream(nullptr);
+        socket_->Close();
+        bool wasUp = p_.state.link.LinkUp.exchange(false);
+        TcpSockDisconnected(wasUp);
+        p_.enableDrain(false);
+    } catch (const std::exception& e) {
+        p_.frontEnd.ShowBox(BoxKind::Error, std::string("Desconexão !!!\r") + e.what());
+    }
+}
+
+void Connection::TcpSockDisconnected(bool wasUp) {
+    LinkState& link = p_.state.link;
+    ++*generation_; // work the old reader posted no longer applies
+    StopReceiving();
+    p_.transmitter.SetStream(nullptr);
+    p_.view.SetCaption(kMainCaption);
+    p_.view.HideMessagePanel();
+    p_.timers.StopTimer(TimerId::Timer1);
+    if (!TrimBlanks(link.PrinterNumber()).empty()) p_.printer.CloseRAWPrinter();
+    if (wasUp) {
+        p_.timers.StartTimer(TimerId::Timer_descon, p_.timing.DisconnectReset);
+        link.DisconnectExpected = true;
+    }
+}
+
+void Connection::Timer_desconTimer() {
+    TerminalState& st = p_.state;
+    p_.timers.StopTimer(TimerId::Timer_descon);
+    p_.frontEnd.SetStatusPanel(3, "Term:     Imp: ");
+    p_.view.SetMenuEnabled(MenuItem::Parametros, true);
+    p_.view.SetMenuEnabled(MenuItem::Sair, true);
+    p_.view.SetConexaoCaption("Conecta");
+    p_.view.SetMenuEnabled(MenuItem::Conexao, true);
+    p_.display.LimpaTela();
+    p_.view.SetBackground(st.startup.ScreenColour);
+    p_.view.SetLogoVisible(true);
+    p_.view.SetMenuEnabled(MenuItem::Printscreen, false);
+    p_.frontEnd.SetStatusPanel(1, "");
+    if (st.startup.AutoLogin == 1) {
+        st.startup.CloseAllowed = 1;
+        p_.view.CloseMainWindow();
+    }
+    p_.lock.CloseExec(st.identity);
+}
+
+} // namespace vaz

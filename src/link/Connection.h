@@ -1,0 +1,95 @@
+// Connecting to the host and disconnecting: settings checks, the 10-second wait, the window's phases.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/ConnectionView.h"
+#include "link/TerminalState.h"
+#include "link/Timing.h"
+#include "link/TimerService.h"
+
+namespace vaz {
+
+class AdapterSource;
+class DisplayInterpreter;
+class FrontEnd;
+class InstanceLock;
+class RAWPrinting;
+class RecordQueues;
+class TcpSocket;
+class TLeitura;
+class Transmitter;
+class VolumeSerialSource;
+
+inline constexpr const char* kMainCaption = "Zederozi Vavireridizi (K.R.N.)";
+inline constexpr const char* kVersion = "9.0";
+
+// What the connection works with; everything outlives the Connection.
+struct ConnectionParts {
+    TerminalState& state;
+    FrontEnd& frontEnd;
+    ConnectionView& view;
+    TimerService& timers;
+    const Timing& timing;
+    const AdapterSource& adapters;
+    const VolumeSerialSource& volume;
+    InstanceLock& lock;
+    RAWPrinting& printer;
+    DisplayInterpreter& display;
+    Transmitter& transmitter;
+    std::shared_ptr<RecordQueues> queues;
+    // Turns the hand-over of queued screen records to the dispatcher on or off.
+    std::function<void(bool)> enableDrain;
+};
+
+// One TCP connection at a time. Main thread only, except the host-closed notification, which the
+// receive thread raises and which is carried over to the main thread.
+//
+// The socket library we stand on has no "connected" event: the connect is started non-blocking
+// and SockConnect polls it in short slices, processing the window's events in between, so the
+// window stays responsive and a silent host times out after the fixed wait, not the system's.
+class Connection {
+public:
+    explicit Connection(ConnectionParts parts);
+    ~Connection();
+
+    // One connect attempt with every check; shows its own messages. True when connected and the
+    // identification has been sent.
+    bool Conecta();
+    // Ends the connection if it is open; does nothing otherwise.
+    void Desconecta();
+    // Whether the socket is open (what the menu item asks to choose between its two jobs).
+    bool Connected() const;
+
+    // 0 connected, 1 connect failed, 2 no connection within the wait.
+    int SockConnect(uint16_t port, const std::string& host);
+
+    void TcpSockConnected();
+    // The disconnected notification, on the main thread. wasUp: LinkUp was 1 when it came.
+    void TcpSockDisconnected(bool wasUp);
+    void Timer_conTimer();
+    void Timer_desconTimer();
+
+    // The identification payload after the three-blank tag: version and TerminalId, 18 bytes.
+    static std::string IdentificationData(ReplyBuffer& reply, const std::string& terminalId);
+
+private:
+    bool Fail(const std::string& message);
+    void ReadSettings();
+    bool RunChecks(std::string& terminalId);
+    bool OpenPrinter();
+    void StartReceiving();
+    void StopReceiving();
+    void SetConnectMenus(bool enabled);
+
+    ConnectionParts p_;
+    std::shared_ptr<TcpSocket> socket_;
+    std::unique_ptr<TLeitura> reader_;
+    // Shared with the work the receive thread posts, so that work can tell it is stale.
+    std::shared_ptr<int> generation_;
+};
+
+} // namespace vaz

@@ -1,0 +1,101 @@
+// Wiring of the core's parts, and the wake-up of the main thread when a screen record arrives.
+#include "link/Terminal.h"
+
+#include "link/Connection.h"
+#include "link/FrontEnd.h"
+#include "link/InstanceLock.h"
+#include "link/RecordDrain.h"
+#include "link/RecordQueues.h"
+#include "link/RootVolumeSerial.h"
+#include "link/SysfsAdapterSource.h"
+#include "link/TerminalIdentity.h"
+#include "link/Transmitter.h"
+#include "screen/DisplayInterpreter.h"
+#include "screen/FieldLayer.h"
+#include "screen/GridBuilder.h"
+#include "screen/RecordDispatcher.h"
+#include "services/RAWPrinting.h"
+
+namespace vaz {
+
+Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& view, TimerService& timers,
+                   TerminalOptions options)
+    : state_(state), frontEnd_(frontEnd), options_(std::move(options)), self_(std::make_shared<Terminal*>(this)) {
+    if (!options_.adapters) {
+        ownAdapters_ = std::make_unique<SysfsAdapterSource>();
+        options_.adapters = ownAdapters_.get();
+    }
+    if (!options_.volume) {
+        ownVolume_ = std::make_unique<RootVolumeSerial>();
+        options_.volume = ownVolume_.get();
+    }
+    lock_ = std::make_unique<InstanceLock>(options_.lockDir);
+    printer_ = std::make_unique<RAWPrinting>();
+    fieldLayer_ = std::make_unique<NullFieldLayer>();
+    grid_ = std::make_unique<GridBuilder>();
+    display_ = std::make_unique<DisplayInterpreter>(state_.screen, *fieldLayer_, frontEnd_, *grid_);
+    transmitter_ = std::make_unique<Transmitter>(frontEnd_, state_.link.LinkUp, [this] { Desconecta(); });
+    queues_ = std::make_shared<RecordQueues>();
+    drain_ = std::make_unique<RecordDrain>(queues_, frontEnd_);
+    dispatcher_ = std::make_unique<RecordDispatcher>(
+        state_, frontEnd_, *display_, DispatcherHooks{[this] { Desconecta(); }, [this] { return TerminalId(); }});
+    connection_ = std::make_unique<Connection>(ConnectionParts{
+        state_, frontEnd_, view, timers, options_.timing, *options_.adapters, *options_.volume, *lock_, *printer_,
+        *display_, *transmitter_, queues_, [this](bool on) { EnableDrain(on); }});
+    queues_->SetWakeHook([this] { WakeDrain(); });
+}
+
+Terminal::~Terminal() {
+    // The connection goes first: it stops the receive thread, the only other user of the queues.
+    connection_.reset();
+    queues_->SetWakeHook({});
+}
+
+std::string Terminal::TerminalId() const {
+    return SerialNum(*options_.adapters, *options_.volume, state_.link.CopyLetter);
+}
+
+void Terminal::ConexaoClick() {
+    if (connection_->Connected())
+        Desconecta();
+    else
+        Conecta();
+}
+
+bool Terminal::Conecta() { return connection_->Conecta(); }
+
+void Terminal::Desconecta() { connection_->Desconecta(); }
+
+void Terminal::OnTimer(TimerId id) {
+    switch (id) {
+    case TimerId::Timer_con: connection_->Timer_conTimer(); break;
+    case TimerId::Timer_descon: connection_->Timer_desconTimer(); break;
+    case TimerId::Timer1: break; // the end of an idle print document comes with the print jobs
+    }
+}
+
+void Terminal::EnableDrain(bool enabled) {
+    drainEnabled_ = enabled;
+    // Records left from an earlier connection are handed over as soon as the drain is back on.
+    if (enabled && queues_->ScreenCount() > 0) WakeDrain();
+}
+
+// Called on the receive thread for each queued screen record: one posted drain covers every
+// record queued until it runs, so a burst of records costs one wake-up of the main thread.
+void Terminal::WakeDrain() {
+    if (drainPosted_.exchange(true)) return;
+    std::weak_ptr<Terminal*> alive = self_;
+    frontEnd_.PostToMain([alive] {
+        auto self = alive.lock();
+        if (!self) return;
+        Terminal* t = *self;
+        t->drainPosted_ = false;
+        if (t->drainEnabled_) t->DrainRecords();
+    });
+}
+
+void Terminal::DrainRecords() {
+    drain_->Drain([this](const RecordBuffer& record, size_t) { dispatcher_->TrataRegistro(record.data()); });
+}
+
+} // namespace vaz

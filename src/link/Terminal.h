@@ -1,0 +1,98 @@
+// The terminal's core, assembled: screen, dispatcher, queues, connection and spooler, without a window.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "link/ConnectionView.h"
+#include "link/TerminalState.h"
+#include "link/Timing.h"
+#include "link/TimerService.h"
+
+namespace vaz {
+
+class AdapterSource;
+class Connection;
+class DisplayInterpreter;
+class FrontEnd;
+class GridBuilder;
+class InstanceLock;
+class NullFieldLayer;
+class RAWPrinting;
+class RecordDispatcher;
+class RecordDrain;
+class RecordQueues;
+class Transmitter;
+class VolumeSerialSource;
+
+// Settings a test (or a later configuration) may change; the defaults are the program's own.
+struct TerminalOptions {
+    Timing timing;
+    std::string lockDir;                      // empty: the system's lock directory
+    const AdapterSource* adapters = nullptr;  // nullptr: the machine's network adapters
+    const VolumeSerialSource* volume = nullptr; // nullptr: the root volume
+};
+
+// Everything the main window drives, built once and owned by it. The window supplies the front
+// end, its controls and its timers; the logic stays here, where tests drive it without a window.
+class Terminal {
+public:
+    Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& view, TimerService& timers,
+             TerminalOptions options = {});
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // The menu item that connects when idle and disconnects when connected.
+    void ConexaoClick();
+    bool Conecta();
+    void Desconecta();
+
+    // A timer's tick, on the main thread.
+    void OnTimer(TimerId id);
+
+    // Hands every queued screen record to the dispatcher (the receive timer's work). It runs by
+    // itself whenever the receive thread queues a screen record while the drain is enabled.
+    void DrainRecords();
+
+    TerminalState& State() { return state_; }
+    Connection& Link() { return *connection_; }
+    DisplayInterpreter& Display() { return *display_; }
+    RecordDispatcher& Dispatcher() { return *dispatcher_; }
+    RecordQueues& Queues() { return *queues_; }
+    RecordDrain& Drain() { return *drain_; }
+    Transmitter& Sender() { return *transmitter_; }
+    RAWPrinting& Printer() { return *printer_; }
+    const Timing& Times() const { return options_.timing; }
+
+private:
+    void EnableDrain(bool enabled);
+    void WakeDrain();
+    std::string TerminalId() const;
+
+    TerminalState& state_;
+    FrontEnd& frontEnd_;
+    TerminalOptions options_;
+
+    std::unique_ptr<AdapterSource> ownAdapters_;
+    std::unique_ptr<VolumeSerialSource> ownVolume_;
+    std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<RAWPrinting> printer_;
+    std::unique_ptr<NullFieldLayer> fieldLayer_;
+    std::unique_ptr<GridBuilder> grid_;
+    std::unique_ptr<DisplayInterpreter> display_;
+    std::unique_ptr<Transmitter> transmitter_;
+    std::shared_ptr<RecordQueues> queues_;
+    std::unique_ptr<RecordDrain> drain_;
+    std::unique_ptr<RecordDispatcher> dispatcher_;
+    std::unique_ptr<Connection> connection_;
+
+    std::atomic<bool> drainEnabled_{false};
+    std::atomic<bool> drainPosted_{false};
+    // Posted work holds a weak reference to this, so work left in the event queue after the
+    // terminal is gone does nothing.
+    std::shared_ptr<Terminal*> self_;
+};
+
+} // namespace vaz
