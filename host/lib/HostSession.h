@@ -1,0 +1,45 @@
+// One terminal's session with the demo host: identification, numbers, first screen, keep-alives.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "FrameConnection.h"
+#include "HostConfig.h"
+#include "TerminalRegistry.h"
+
+namespace vaz::host {
+
+// Runs on its own thread over one connection, until the terminal leaves, the connection breaks,
+// the stop signal is raised or the terminal stops answering keep-alives.
+class HostSession {
+public:
+    HostSession(FrameConnection& connection, const HostConfig& config, TerminalRegistry& registry);
+
+    void Run();
+
+private:
+    // Reads the identification; the TerminalId (trimmed), or nothing when the session must end.
+    std::optional<std::string> Identify();
+    bool Allowed(const std::string& terminalId) const;
+    void Refuse(const std::string& why);
+    void Serve();
+    // Handles one frame between keep-alives; false when the session must end.
+    bool Handle(const Frame& frame);
+    bool IsKeepAliveAnswer(const Frame& frame) const;
+    void SendKeepAlive();
+    void SendScreen(std::optional<std::string> lastReply);
+    void Report(SessionEvent::Kind kind, std::string detail) const;
+    void End(const std::string& why) { Report(SessionEvent::Kind::Ended, why); }
+
+    FrameConnection& connection_;
+    const HostConfig& config_;
+    TerminalRegistry& registry_;
+    std::string terminalId_;
+    TerminalNumbers numbers_;
+    int unanswered_ = 0;      // keep-alives sent and not answered yet
+    uint16_t keepAlives_ = 0; // numbers the keep-alives in B0 B1
+};
+
+} // namespace vaz::host
