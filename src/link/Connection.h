@@ -73,6 +73,9 @@ public:
     void Timer_conTimer();
     void Timer_desconTimer();
 
+    // The receive thread of the open connection, if any (tests watch it).
+    const TLeitura* Reader() const { return reader_.get(); }
+
     // The identification payload after the three-blank tag: version and TerminalId, 18 bytes.
     static std::string IdentificationData(ReplyBuffer& reply, const std::string& terminalId);
 
