@@ -24,6 +24,9 @@ class LoggingFieldLayer : public FieldLayer {
 public:
     explicit LoggingFieldLayer(std::vector<std::string>& log) : log_(log) {}
     void ExcluiCampos() override { log_.push_back("ExcluiCampos"); }
+    void CriaCampos(const uint8_t*) override { log_.push_back("CriaCampos"); }
+    void ReloadFromScreen() override { log_.push_back("ReloadFromScreen"); }
+    void FocusField(int) override { log_.push_back("FocusField"); }
 
 private:
     std::vector<std::string>& log_;
