@@ -237,7 +237,10 @@ void Connection::TcpSockDisconnected(bool wasUp) {
     p_.view.SetCaption(kMainCaption);
     p_.view.HideMessagePanel();
     p_.timers.StopTimer(TimerId::Timer1);
-    if (!TrimBlanks(link.PrinterNumber()).empty()) p_.printer.CloseRAWPrinter();
+    if (!TrimBlanks(link.PrinterNumber()).empty()) {
+        p_.printer.CloseRAWPrinter(); // ends a host document still open: what it holds is printed
+        p_.state.print.PrintDocOpen = 0;
+    }
     if (wasUp) {
         p_.timers.StartTimer(TimerId::Timer_descon, p_.timing.DisconnectReset);
         link.DisconnectExpected = true;

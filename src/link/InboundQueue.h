@@ -12,8 +12,9 @@ namespace vaz {
 // Size of one host record at most: the kind byte and 20004 payload bytes.
 inline constexpr size_t kMaxRecordSize = 20005;
 
-// The buffer into which one record is copied for the main thread.
-using RecordBuffer = std::array<uint8_t, kMaxRecordSize>;
+// The buffer into which one record is copied for the main thread. One byte longer than the
+// largest record, so that even that record ends with a zero byte for the dispatcher to stop at.
+using RecordBuffer = std::array<uint8_t, kMaxRecordSize + 1>;
 
 // One of the two inbound queues. It does no locking of its own: the owner guards every call
 // with the one mutex that covers both queues.
