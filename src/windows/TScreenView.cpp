@@ -1,11 +1,13 @@
-// The screen area of the main window and its painting of the screen model.
+// The screen area of the main window, its painting of the screen model and its field controls.
 #include "windows/TScreenView.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 
 #include "link/Cp1252.h"
 #include "screen/CellGeometry.h"
+#include "windows/TKrnEdit.h"
 
 namespace vaz {
 namespace {
@@ -13,27 +15,27 @@ namespace {
 // The eight colours of the host's colour codes '0' to '7'; green is the only half-intensity one.
 constexpr QRgb kCodeColours[8] = {qRgb(0, 0, 0),   qRgb(0, 0, 255),   qRgb(0, 128, 0),   qRgb(0, 255, 255),
                                   qRgb(255, 0, 0), qRgb(255, 0, 255), qRgb(255, 255, 0), qRgb(255, 255, 255)};
+constexpr QRgb kOtherBack = qRgb(0, 0, 0);
+constexpr QRgb kOtherFore = qRgb(255, 255, 255);
 
 QColor CodeColour(uint8_t code, QRgb otherwise) {
     return QColor(code >= '0' && code <= '7' ? kCodeColours[code - '0'] : otherwise);
 }
 
-QFont CellFont() {
-    // A pixel size rather than points: the cell is 8 x 16 pixels whatever the display's DPI.
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(13);
-    font.setBold(true);
-    return font;
-}
-
 } // namespace
 
 TScreenView::TScreenView(const TerminalState& state, QWidget* parent)
-    : QWidget(parent), state_(state), cellFont_(CellFont()) {
+    : QWidget(parent), state_(state), cellFont_(TKrnEdit::CellFont(true)) {
     setMinimumSize(kGridWidth, kGridBottom);
     setAutoFillBackground(true);
     SetBackground(0x000000);
+    // drawText places the baseline at the point given: the character's top-left corner goes to
+    // the cell's top-left corner, so the baseline lies one ascent below the cell's top.
+    baseline_ = QFontMetrics(cellFont_).ascent();
+    for (int b = 1; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        glyphs_[static_cast<size_t>(b)] = QString::fromStdString(Cp1252ToUtf8(std::string_view(&byte, 1)));
+    }
 }
 
 void TScreenView::SetBackground(uint32_t rgb) {
@@ -47,6 +49,14 @@ uint32_t TScreenView::Background() const {
     return palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
 }
 
+FieldControlPtr TScreenView::Create(const FieldControlParams& params) {
+    auto* edit = new TKrnEdit(params, this);
+    edit->show();
+    return FieldControlPtr(edit);
+}
+
+// Every paint is complete: whatever part of the window needs painting, all cells are drawn
+// (Qt clips to the region that needs it).
 void TScreenView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     FormPaint(painter);
@@ -55,23 +65,51 @@ void TScreenView::paintEvent(QPaintEvent*) {
 void TScreenView::FormPaint(QPainter& painter) {
     if (!state_.link.LinkUp) return;
     painter.setFont(cellFont_);
-    for (int row = 0; row < kRows; ++row)
+    for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kColumns; ++col)
-            PaintCell(painter, row, col);
+            PaintBackground(painter, row, col);
+        PaintCharacters(painter, row);
+    }
 }
 
-void TScreenView::PaintCell(QPainter& painter, int row, int col) {
-    const int i = row * kColumns + col;
-    const ScreenModel& model = state_.screen;
+void TScreenView::PaintBackground(QPainter& painter, int row, int col) {
     const PixelRect r = CellRect(row, col);
-    const QRect cell(r.x, r.y, r.width, r.height);
-    painter.fillRect(cell, CodeColour(model.BackPlane[i], qRgb(0, 0, 0)));
-    const uint8_t ch = model.TextPlane[i];
-    // A field control shows its own text over the cells it covers.
-    if (ch == 0 || state_.fields.FieldCellMap[i] != kNoField) return;
-    painter.setPen(CodeColour(model.ForePlane[i], qRgb(255, 255, 255)));
-    const std::string utf8 = Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1));
-    painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(utf8));
+    const uint8_t back = state_.screen.BackPlane[static_cast<size_t>(CellIndex(row, col))];
+    painter.fillRect(QRect(r.x, r.y, r.width, r.height), CodeColour(back, kOtherBack));
+}
+
+// The characters of one row, drawn as runs of neighbouring cells of one colour: the font
+// advances exactly one cell per character, so a run lands where its cells' characters would
+// one by one, at a fraction of the cost. A field control shows its own text over the cells it
+// covers, and an empty cell draws nothing; both end a run.
+void TScreenView::PaintCharacters(QPainter& painter, int row) {
+    const ScreenModel& model = state_.screen;
+    QString run;
+    int runStart = 0;
+    QRgb runColour = 0;
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
+        const PixelRect r = CellRect(row, runStart);
+        painter.setPen(QColor(runColour));
+        painter.drawText(QPoint(r.x, r.y + baseline_), run);
+        run.clear();
+    };
+    for (int col = 0; col < kColumns; ++col) {
+        const size_t i = static_cast<size_t>(CellIndex(row, col));
+        const uint8_t ch = model.TextPlane[i];
+        if (ch == 0 || state_.fields.FieldCellMap[i] != kNoField) {
+            flush();
+            continue;
+        }
+        const QRgb colour = CodeColour(model.ForePlane[i], kOtherFore).rgb();
+        if (!run.isEmpty() && colour != runColour) flush();
+        if (run.isEmpty()) {
+            runStart = col;
+            runColour = colour;
+        }
+        run += glyphs_[ch];
+    }
+    flush();
 }
 
 } // namespace vaz

@@ -1,15 +1,17 @@
-// The screen area of the main window: its background, and the host's 24x80 cells while connected.
+// The screen area of the main window: its background, the host's 24x80 cells and the field controls.
 #pragma once
 
 #include <QFont>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
+#include "fields/FieldControl.h"
 #include "link/TerminalState.h"
 
 namespace vaz {
 
-class TScreenView : public QWidget {
+class TScreenView : public QWidget, public FieldControlFactory {
     Q_OBJECT
 public:
     TScreenView(const TerminalState& state, QWidget* parent = nullptr);
@@ -18,17 +20,24 @@ public:
     void SetBackground(uint32_t rgb);
     uint32_t Background() const;
 
+    // The field controls lie in this widget, over their cells.
+    FieldControlPtr Create(const FieldControlParams& params) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Paints every cell of the screen model; nothing while there is no connection, so that the
-    // idle window shows only its colour and the logo.
+    // Dflush('P'): paints every cell of the screen model; nothing while there is no connection,
+    // so that the idle window shows only its colour and the logo. Field texts are left alone:
+    // each field control shows its own text over its cells.
     void FormPaint(QPainter& painter);
-    void PaintCell(QPainter& painter, int row, int col);
+    void PaintBackground(QPainter& painter, int row, int col);
+    void PaintCharacters(QPainter& painter, int row);
 
     const TerminalState& state_;
     QFont cellFont_;
+    int baseline_ = 0;                // from a cell's top to the baseline of its character
+    std::array<QString, 256> glyphs_; // each code page 1252 byte as the text to draw
 };
 
 } // namespace vaz
