@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TerminalRegistry.h"
 
@@ -24,5 +25,46 @@ std::string FirstScreen(const ScreenContext& context);
 
 // Makes outside text safe to show or print: bytes outside 32..126 become '?', at most maxLength.
 std::string Printable(std::string_view text, size_t maxLength);
+
+// The control codes a screen record carries besides its display bytes. Each checks its
+// arguments and throws std::invalid_argument or std::out_of_range, so that nothing the client
+// would read otherwise than meant is ever sent.
+
+// 26 nn content 31: stores content as screen program n (1..50). The content may hold neither a
+// zero byte (the client's text ends there) nor 31 (which would end it early), and at most 1950
+// bytes.
+std::string StoreProgram(int n, std::string_view content);
+// 16 nn: runs screen program n (1..50).
+std::string RunProgram(int n);
+// 25 'S' and 25 'R': saves the screen with its fields, and puts the last saved one back.
+std::string SaveScreen();
+std::string RestoreScreen();
+// 26 "00", each line followed by a carriage return, 31: replaces the help text. Lines are
+// printable ASCII only.
+std::string HelpText(const std::vector<std::string>& lines);
+// 29 and the seven bytes of an input field at (row, column) of `length` characters (1..224,
+// within the row). type: '0'..'9' numeric with that many decimals, 'N' digits, 'A' or 'X' text.
+std::string FieldDescriptor(int row, int column, int length, char type, bool hidden = false,
+                            bool autoAdvance = false);
+
+// The demonstration the session walks through, one step per screen the terminal transmits.
+// Program 1 is a form (the eight colours, a box, one text field), program 2 a pop-up with a field
+// of its own; the help text explains the keys.
+inline constexpr int kFormProgram = 1;
+inline constexpr int kPopUpProgram = 2;
+inline constexpr int kStartProgram = 3; // adds the first screen's one field, without clearing it
+std::string DemoForm();
+std::string DemoPopUp();
+std::string DemoStart();
+std::vector<std::string> DemoHelpLines();
+// What follows the first screen in its record: the help text and the three programs, stored,
+// then the start program run, so that the first screen has a field to transmit from.
+std::string DemoSetup();
+// The screen answering the terminal's n-th transmission (from 0), in a cycle of three: the form
+// run with the reply shown; the form run again, saved and covered by the pop-up; the form
+// restored from the save. Every step begins with a form feed.
+std::string DemoStep(int n, const std::string& lastReply);
+// The data of a print record (tagged with the terminal's PrinterNumber): a short page.
+std::string DemoPrintJob(const ScreenContext& context);
 
 } // namespace vaz::host

@@ -134,6 +134,11 @@ bool HostSession::Handle(const Frame& frame) {
     const std::string payload = frame.PayloadText();
     if (IsKeepAliveAnswer(frame)) {
         if (unanswered_ == 0) {
+            // A print record is acknowledged with the same payload as a keep-alive.
+            if (printAcks_ > 0) {
+                --printAcks_;
+                return true;
+            }
             Report(SessionEvent::Kind::UnexpectedFrame, "keep-alive answer with none outstanding");
             return true;
         }
@@ -173,7 +178,18 @@ void HostSession::SendScreen(std::optional<std::string> lastReply) {
     const ScreenContext context{numbers_, terminalId_,
                                 std::chrono::duration_cast<std::chrono::seconds>(config_.keepAliveInterval),
                                 std::move(lastReply)};
-    connection_.SendRecord(1, numbers_.terminal + FirstScreen(context));
+    if (!context.lastReply) {
+        connection_.SendRecord(1, numbers_.terminal + FirstScreen(context) + DemoSetup());
+        return;
+    }
+    const int step = replies_++;
+    connection_.SendRecord(1, numbers_.terminal + DemoStep(step, *context.lastReply));
+    // Only now is the PrinterNumber surely known to the terminal, which took the numbers before
+    // it could transmit a screen.
+    if (step == 0) {
+        connection_.SendRecord(1, numbers_.printer + DemoPrintJob(context));
+        ++printAcks_;
+    }
 }
 
 void HostSession::Report(SessionEvent::Kind kind, std::string detail) const {

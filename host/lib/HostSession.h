@@ -29,6 +29,9 @@ private:
     bool Handle(const Frame& frame);
     bool IsKeepAliveAnswer(const Frame& frame) const;
     void SendKeepAlive();
+    // The first screen (with the help text and the programs the demonstration runs), or the
+    // next step of the demonstration in answer to a transmitted screen; after the first answer,
+    // a print record too.
     void SendScreen(std::optional<std::string> lastReply);
     void Report(SessionEvent::Kind kind, std::string detail) const;
     void End(const std::string& why) { Report(SessionEvent::Kind::Ended, why); }
@@ -39,6 +42,8 @@ private:
     std::string terminalId_;
     TerminalNumbers numbers_;
     int unanswered_ = 0;      // keep-alives sent and not answered yet
+    int replies_ = 0;         // screens the terminal transmitted: the step of the demonstration
+    int printAcks_ = 0;       // print records sent and not acknowledged yet
     uint16_t keepAlives_ = 0; // numbers the keep-alives in B0 B1
 };
 

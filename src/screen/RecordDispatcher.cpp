@@ -1,11 +1,29 @@
-// Host record classification: the refusal, the terminal and printer numbers, and the screen data.
+// Host record handling: classification, commands, auto-login, and the control codes of screen data.
 #include "screen/RecordDispatcher.h"
 
+#include <cstring>
+
+#include "link/Cp1252.h"
 #include "link/FrontEnd.h"
+#include "link/Transmitter.h"
+#include "screen/BufferOps.h"
 #include "screen/DisplayInterpreter.h"
+#include "screen/FieldLayer.h"
+#include "screen/HelpSink.h"
+#include "screen/ScreenFlush.h"
 
 namespace vaz {
 namespace {
+
+// Control codes of the screen-data layer.
+constexpr uint8_t kProgramStart = 26;
+constexpr uint8_t kProgramContinue = 30;
+constexpr uint8_t kProgramRun = 16;
+constexpr uint8_t kScreenStack = 25;
+constexpr uint8_t kProgramEnd = 31;
+constexpr uint8_t kLineEnd = 13;
+
+const char* const kHelpHint = "Para HELP tecle ALT+H";
 
 // The record's tag: bytes 1-3, shortened by a zero byte.
 std::string TagOf(const uint8_t* record) {
@@ -23,6 +41,28 @@ std::string ThreeChars(const uint8_t* p) {
     return s;
 }
 
+// The record from byte offset on, or its terminating zero when it ends before offset: a hook
+// must never see bytes that lie behind the record's end.
+const uint8_t* From(const uint8_t* record, size_t offset) {
+    for (size_t i = 0; i < offset; ++i)
+        if (record[i] == 0) return record + i;
+    return record + offset;
+}
+
+bool IsDigit(uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+// A byte for a message: control bytes in the #NN notation, the rest as the character it is.
+std::string Shown(uint8_t byte) {
+    if (byte < 32) return "#" + std::to_string(byte);
+    return Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
+}
+
+template <typename F, typename... Args> void Call(const F& hook, Args... args) {
+    if (hook) hook(args...);
+}
+
 } // namespace
 
 std::string NumbersPanelText(const std::string& terminal, const std::string& printer) {
@@ -30,8 +70,9 @@ std::string NumbersPanelText(const std::string& terminal, const std::string& pri
 }
 
 RecordDispatcher::RecordDispatcher(TerminalState& state, FrontEnd& frontEnd, DisplayInterpreter& display,
-                                   DispatcherHooks hooks)
-    : state_(state), frontEnd_(frontEnd), display_(display), hooks_(std::move(hooks)) {}
+                                   FieldLayer& fields, Transmitter& transmitter, DispatcherHooks hooks)
+    : state_(state), frontEnd_(frontEnd), display_(display), fields_(fields), transmitter_(transmitter),
+      hooks_(std::move(hooks)), programs_(state, display, fields, frontEnd) {}
 
 int RecordDispatcher::Ver_comando(const uint8_t* data) {
     if (data[0] != 27 || data[1] == 0) return 0;
@@ -53,28 +94,36 @@ int RecordDispatcher::Ver_comando(const uint8_t* data) {
     case 30:
         return 9; // file to the host
     default:
-        return 0;
+        return 0; // 28 included: there is no command 7
     }
+}
+
+bool RecordDispatcher::Procura_str(const uint8_t* record, const std::string& text) {
+    if (text.empty()) return false;
+    const char* haystack = reinterpret_cast<const char*>(record);
+    return std::strstr(haystack, text.c_str()) != nullptr;
 }
 
 void RecordDispatcher::TrataRegistro(const uint8_t* record) {
     // The record is a zero-terminated string from byte 0: a zero kind byte leaves it without
     // tag or data, which makes it an empty screen record.
-    if (record[0] == 0) return ScreenData(record);
+    if (record[0] == 0) {
+        if (AutoLoginPasses(record)) ScreenData(record);
+        return;
+    }
     const std::string tag = TagOf(record);
     if (tag == "###") return Refused();
     if (tag == "***") return AssignNumbers(record);
     const uint8_t* data = record + (tag.size() == 3 ? 4 : 1 + tag.size());
-    if (tag.size() == 3 && tag == state_.link.PrinterNumber()) {
-        return; // print data: handled with the print jobs
-    }
-    if (Ver_comando(data) != 0) return; // host commands come with their services
+    if (tag.size() == 3 && tag == state_.link.PrinterNumber()) return Call(hooks_.PrintData, data);
+    if (const int code = Ver_comando(data); code != 0) return Command(code, record);
+    if (!AutoLoginPasses(record)) return;
     ScreenData(data);
 }
 
 void RecordDispatcher::Refused() {
     // The connection goes first, then the user learns the code to give the administrator.
-    if (hooks_.Desconecta) hooks_.Desconecta();
+    Call(hooks_.Desconecta);
     const std::string id = hooks_.SerialNum ? hooks_.SerialNum() : std::string();
     frontEnd_.ShowBox(BoxKind::Warning,
                       "ATENÇÃO - Terminal não autorizado !!!\rSolicite autorização ao administrador\r"
@@ -83,18 +132,198 @@ void RecordDispatcher::Refused() {
 }
 
 void RecordDispatcher::AssignNumbers(const uint8_t* record) {
-    // Bytes 4-6 and 7-9, each shortened by a zero byte. The record lies in the zero-filled
-    // 20005-byte record buffer, so reading up to byte 9 stays inside it.
-    std::string terminal = ThreeChars(record + 4);
-    std::string printer = ThreeChars(record + 7);
+    // Bytes 4-6 and 7-9, each shortened by a zero byte; a record that ends earlier gives shorter
+    // (or empty) numbers, never bytes from behind its end.
+    std::string terminal = ThreeChars(From(record, 4));
+    std::string printer = ThreeChars(From(record, 7));
     state_.link.SetNumbers(terminal, printer);
     frontEnd_.SetStatusPanel(3, NumbersPanelText(terminal, printer));
 }
 
+void RecordDispatcher::Command(int code, const uint8_t* record) {
+    switch (code) {
+    case 1:
+        return Call(hooks_.Recebe_programa, From(record, 6));
+    case 2:
+        return Call(hooks_.LocalCommand, From(record, 7));
+    case 3:
+        return Call(hooks_.ReportStart);
+    case 4:
+        return Call(hooks_.ReportData, From(record, 6));
+    case 5:
+        return Call(hooks_.ReportEnd);
+    case 6:
+        return Call(hooks_.FormattedReport, From(record, 6));
+    case 8:
+        return Call(hooks_.Cmd_RX_arquivo, record + 4);
+    case 9:
+        return Call(hooks_.Cmd_TX_arquivo, record + 4);
+    default:
+        return;
+    }
+}
+
+// With a user and a password from the command line the client answers the host's login screen
+// itself, once, and only when it is the first screen of the connection: a login screen later on
+// means the login failed or the session went back to it, and the connection ends.
+bool RecordDispatcher::AutoLoginPasses(const uint8_t* record) {
+    if (state_.startup.AutoLogin == 0) return true;
+    if (Procura_str(record, "... Usuario invalido ...")) {
+        frontEnd_.ShowBox(BoxKind::Warning, "Usuário inválido !!!");
+        Call(hooks_.Desconecta);
+        return false;
+    }
+    if (Procura_str(record, "... Password invalida ...")) {
+        frontEnd_.ShowBox(BoxKind::Warning, "Password inválida !!!");
+        Call(hooks_.Desconecta);
+        return false;
+    }
+    if (Procura_str(record, "Usuario:") && Procura_str(record, "Senha..:")) {
+        if (state_.dispatch.LoginAnswered != 0) {
+            Call(hooks_.Desconecta);
+        } else {
+            state_.dispatch.LoginAnswered = 1;
+            const auto* login = reinterpret_cast<const uint8_t*>(state_.startup.LoginBuffer.data());
+            transmitter_.Transmite(1, state_.link.TerminalNumber(), login, 16);
+        }
+        return false;
+    }
+    state_.dispatch.LoginAnswered = 1;
+    return true;
+}
+
 void RecordDispatcher::ScreenData(const uint8_t* data) {
-    for (const uint8_t* p = data; *p != 0; ++p)
-        display_.Display(*p);
-    frontEnd_.RequestRepaint();
+    for (const uint8_t* p = data; *p != 0;) {
+        const size_t used = ControlCode(p);
+        if (used == 0) return; // a number that does not convert ends the record here
+        p += used;
+    }
+    AfterRecord();
+}
+
+// One row of the control-code table per case; the number sequences consume two bytes (one when
+// the record ends after the first digit).
+size_t RecordDispatcher::ControlCode(const uint8_t* p) {
+    DispatchState& d = state_.dispatch;
+    size_t used = 1;
+    switch (d.RecordState) {
+    case 0:
+        switch (*p) {
+        case kProgramStart:
+            d.RecordState = 1;
+            break;
+        case kProgramContinue:
+            d.RecordState = 2;
+            break;
+        case kProgramRun:
+            d.RecordState = 3;
+            break;
+        case kScreenStack:
+            d.RecordState = 5;
+            break;
+        default:
+            display_.Display(*p);
+            break; // a form feed clears the screen there
+        }
+        return used;
+    case 1: { // restart of the help text (0) or of a program
+        const int n = Number(p, used);
+        if (n < 0) {
+            NumberError(p);
+            return 0;
+        }
+        if (n == 0) {
+            frontEnd_.SetStatusPanel(2, "");
+            if (help_) help_->ClearHelp();
+            d.HelpLine.clear();
+        } else {
+            BufClear(state_.programs.ScreenProgram[n - 1], kProgramSize);
+        }
+        d.ProgramNumber = static_cast<uint16_t>(n);
+        d.WritePosition = 0;
+        d.RecordState = 4;
+        return used;
+    }
+    case 2: { // continuation of the help text (0) or of a program, after its present content
+        const int n = Number(p, used);
+        if (n < 0) {
+            NumberError(p);
+            return 0;
+        }
+        d.ProgramNumber = static_cast<uint16_t>(n);
+        if (n > 0) d.WritePosition = ContentLength(state_.programs.ScreenProgram[n - 1]) % kProgramSize;
+        d.RecordState = 4;
+        return used;
+    }
+    case 3: { // run a program; program 0 names none and is ignored
+        const int n = Number(p, used);
+        if (n < 0) {
+            NumberError(p);
+            return 0;
+        }
+        d.RecordState = 0;
+        if (n > 0) programs_.ExecutaTela(n);
+        return used;
+    }
+    case 4:
+        if (*p == kProgramEnd)
+            d.RecordState = 0;
+        else
+            ProgramByte(*p);
+        return used;
+    case 5:
+        d.RecordState = 0;
+        if (*p == 'S')
+            programs_.SalvaTela();
+        else if (*p == 'R')
+            programs_.RestauraTela();
+        return used; // any other byte is dropped
+    default:         // a state nobody defined is treated as idle rather than trusted
+        d.RecordState = 0;
+        return ControlCode(p);
+    }
+}
+
+void RecordDispatcher::ProgramByte(uint8_t byte) {
+    DispatchState& d = state_.dispatch;
+    if (d.ProgramNumber == 0) {
+        if (byte == kLineEnd) {
+            frontEnd_.SetStatusPanel(2, kHelpHint);
+            if (help_) help_->AppendHelpLine(d.HelpLine);
+            d.HelpLine.clear();
+        } else if (d.HelpLine.size() < kMaxHelpLine) {
+            d.HelpLine.push_back(static_cast<char>(byte));
+        }
+        return;
+    }
+    if (d.ProgramNumber > kProgramCount) d.ProgramNumber = kProgramCount;
+    if (d.WritePosition >= kProgramSize) d.WritePosition = 0;
+    state_.programs.ScreenProgram[d.ProgramNumber - 1][d.WritePosition] = byte;
+    if (++d.WritePosition == kProgramSize) d.WritePosition = 0;
+}
+
+int RecordDispatcher::Number(const uint8_t* p, size_t& used) {
+    if (!IsDigit(p[0])) return -1;
+    if (p[1] == 0) {
+        used = 1;
+        return p[0] - '0';
+    }
+    if (!IsDigit(p[1])) return -1;
+    used = 2;
+    const int n = (p[0] - '0') * 10 + (p[1] - '0');
+    return n > kProgramCount ? kProgramCount : n;
+}
+
+void RecordDispatcher::NumberError(const uint8_t* p) {
+    std::string shown = Shown(p[0]);
+    if (p[1] != 0) shown += Shown(p[1]);
+    frontEnd_.ShowBox(BoxKind::Error, "Número de programa inválido: \"" + shown + "\" !!!");
+}
+
+// Repaint with the fields reloaded from the screen, then the focus goes back to FocusField.
+void RecordDispatcher::AfterRecord() {
+    Dflush('T', state_, fields_, frontEnd_);
+    if (state_.fields.FieldCount > 0) fields_.FocusField(state_.programs.FocusField);
 }
 
 } // namespace vaz

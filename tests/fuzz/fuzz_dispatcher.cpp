@@ -1,0 +1,104 @@
+// Fuzz target: arbitrary host records through the dispatcher, the programs and the real field list.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fields/FieldControl.h"
+#include "fields/FieldList.h"
+#include "link/FrontEnd.h"
+#include "link/InboundQueue.h"
+#include "link/MemoryStream.h"
+#include "link/TerminalState.h"
+#include "link/Transmitter.h"
+#include "screen/BufferOps.h"
+#include "screen/DisplayInterpreter.h"
+#include "screen/GridBuilder.h"
+#include "screen/HelpSink.h"
+#include "screen/RecordDispatcher.h"
+
+namespace {
+
+// Shows nothing: boxes (conversion errors, refusals) must not stop the run.
+class SilentFrontEnd : public vaz::FrontEnd {
+public:
+    void ShowBox(vaz::BoxKind, const std::string&) override {}
+    void SetStatusPanel(int, const std::string&) override {}
+    void RequestRepaint() override {}
+    void ProcessEvents() override {}
+    void PostToMain(std::function<void()>) override {}
+};
+
+class CountingHelp : public vaz::HelpSink {
+public:
+    void ClearHelp() override { lines = 0; }
+    void AppendHelpLine(const std::string& line) override {
+        if (line.size() > vaz::kMaxHelpLine) std::abort();
+        ++lines;
+    }
+    size_t lines = 0;
+};
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void CheckInvariants(const vaz::TerminalState& s) {
+    Require(s.screen.CursorRow < vaz::kRows);
+    Require(s.screen.CursorColumn < vaz::kColumns);
+    Require(s.screen.DisplayState <= 11);
+    Require(s.dispatch.RecordState <= 5);
+    Require(s.dispatch.ProgramNumber <= vaz::kProgramCount);
+    Require(s.dispatch.WritePosition < vaz::kProgramSize);
+    Require(s.dispatch.HelpLine.size() <= vaz::kMaxHelpLine);
+    Require(s.programs.StackDepth <= vaz::kStackLevels);
+    Require(s.programs.FocusField <= vaz::kMaxDescriptors);
+    Require(s.fields.FieldCount <= vaz::kMaxDescriptors);
+    Require(s.fields.CurrentField >= 0 && s.fields.CurrentField <= vaz::kMaxDescriptors);
+    // The FieldTable holds whole descriptors only and always ends in a zero byte.
+    const size_t table = vaz::ContentLength(s.programs.FieldTable);
+    Require(table <= vaz::kMaxDescriptors * vaz::kDescriptorSize && table % vaz::kDescriptorSize == 0);
+}
+
+} // namespace
+
+// The first byte sets the scene (bit 0: auto-login, bit 1: numbers assigned, bit 2: disconnected);
+// the rest is records separated by 0xFF bytes, each copied into a zero-filled record buffer.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    auto state = std::make_unique<vaz::TerminalState>();
+    SilentFrontEnd frontEnd;
+    CountingHelp help;
+    vaz::NullFieldControlFactory controls;
+    vaz::FieldList fields(state->fields, state->screen, controls);
+    vaz::GridBuilder grid;
+    vaz::DisplayInterpreter display(state->screen, fields, frontEnd, grid);
+    vaz::MemoryStream stream;
+    vaz::Transmitter transmitter(frontEnd, state->link.LinkUp, [] {});
+    transmitter.SetStream(&stream);
+    vaz::RecordDispatcher dispatcher(*state, frontEnd, display, fields, transmitter, {});
+    dispatcher.SetHelpSink(&help);
+
+    const uint8_t scene = data[0];
+    state->link.LinkUp = (scene & 4) == 0;
+    if (scene & 1) {
+        state->startup.AutoLogin = 1;
+        std::fill_n(state->startup.LoginBuffer.begin(), 16, 'u');
+    }
+    if (scene & 2) state->link.SetNumbers("007", "507");
+
+    auto buffer = std::make_unique<vaz::RecordBuffer>();
+    const uint8_t* end = data + size;
+    for (const uint8_t* p = data + 1; p <= end;) {
+        const uint8_t* next = std::find(p, end, uint8_t{0xFF});
+        buffer->fill(0);
+        std::copy_n(p, std::min<size_t>(next - p, buffer->size() - 1), buffer->begin());
+        dispatcher.TrataRegistro(buffer->data());
+        CheckInvariants(*state);
+        p = next + 1;
+    }
+    return 0;
+}

@@ -1,0 +1,78 @@
+// The terminal's core without a window or a socket: records in, screen, fields and frames out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/MemoryStream.h"
+#include "link/TerminalState.h"
+#include "link/Transmitter.h"
+#include "screen/DisplayInterpreter.h"
+#include "screen/GridBuilder.h"
+#include "screen/RecordDispatcher.h"
+#include "support/GoldenTrace.h"
+#include "support/ManualTimers.h"
+#include "support/RecordingConnectionView.h"
+#include "support/RecordingFieldLayer.h"
+#include "support/RecordingFrontEnd.h"
+#include "support/RecordingHelpSink.h"
+
+namespace vaz::test {
+
+// One frame the client wrote, decoded: its kind and its payload (inflated when it was sent
+// compressed).
+struct SentFrame {
+    uint8_t kind = 0;
+    std::string payload;
+};
+
+// Connected (LinkUp true, the transmitter writing into a MemoryStream), so that the repaint runs
+// and replies can be read back. Desconecta only counts.
+class CoreHarness {
+public:
+    explicit CoreHarness(std::string terminalId = "00E0A1B2C3D4A");
+
+    // Hands one record to the dispatcher as the drain does: copied into a zero-filled record
+    // buffer, so that whatever follows it reads as zero. Longer records are cut to the buffer.
+    void Feed(const std::vector<uint8_t>& record);
+    void Feed(const std::string& record);
+
+    // The frames written since the last call, decoded, in order.
+    std::vector<SentFrame> TakeSent();
+
+    // Registers the dispatcher's trace directives and the screen checks (see CoreHarness.cpp).
+    void AddTraceDirectives(GoldenTrace& trace);
+
+    std::unique_ptr<TerminalState> owned = std::make_unique<TerminalState>();
+    TerminalState& state = *owned;
+    RecordingFrontEnd frontEnd;
+    RecordingConnectionView view;
+    ManualTimers timers;
+    RecordingHelpSink help;
+    RecordingFieldLayer fields{state.fields};
+    GridBuilder grid;
+    MemoryStream stream;
+    DisplayInterpreter display{state.screen, fields, frontEnd, grid};
+    Transmitter transmitter;
+    RecordDispatcher dispatcher;
+    int disconnects = 0;
+
+private:
+    std::string terminalId_;
+    size_t framesTaken_ = 0;
+    size_t boxesTaken_ = 0;
+    int repaintsSeen_ = 0;
+    int disconnectsSeen_ = 0;
+    std::vector<SentFrame> pending_;
+};
+
+// Decodes one frame as the client writes it: kind, two length bytes in base 255, the payload.
+SentFrame DecodeSentFrame(const std::vector<uint8_t>& frame);
+
+// Arguments from index `from` on as bytes, like TraceDirective::Bytes, where a word "N*" repeats
+// the argument after it N times: `1950* "a"` is 1950 bytes 'a'.
+std::vector<uint8_t> ExpandBytes(const TraceDirective& d, size_t from = 0);
+
+} // namespace vaz::test
