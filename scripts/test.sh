@@ -32,7 +32,7 @@ ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs"
 step "fuzz targets, ${fuzz_seconds}s each"
 shopt -s nullglob
 for fuzzer in "$top"/build-asan/tests/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   corpus="$top/build-asan/corpus/$name"
   mkdir -p "$corpus"

@@ -1,6 +1,8 @@
 // Wiring of the core's parts, and the wake-up of the main thread when a screen record arrives.
 #include "link/Terminal.h"
 
+#include "fields/FieldControl.h"
+#include "fields/FieldList.h"
 #include "link/Connection.h"
 #include "link/FrontEnd.h"
 #include "link/InstanceLock.h"
@@ -14,6 +16,7 @@
 #include "screen/FieldLayer.h"
 #include "screen/GridBuilder.h"
 #include "screen/RecordDispatcher.h"
+#include "services/PrintJobs.h"
 #include "services/RAWPrinting.h"
 
 namespace vaz {
@@ -31,14 +34,22 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
     }
     lock_ = std::make_unique<InstanceLock>(options_.lockDir);
     printer_ = std::make_unique<RAWPrinting>();
-    fieldLayer_ = std::make_unique<NullFieldLayer>();
+    if (!options_.fieldControls) {
+        ownFieldControls_ = std::make_unique<NullFieldControlFactory>();
+        options_.fieldControls = ownFieldControls_.get();
+    }
+    fieldLayer_ = std::make_unique<FieldList>(state_.fields, state_.screen, *options_.fieldControls);
     grid_ = std::make_unique<GridBuilder>();
     display_ = std::make_unique<DisplayInterpreter>(state_.screen, *fieldLayer_, frontEnd_, *grid_);
     transmitter_ = std::make_unique<Transmitter>(frontEnd_, state_.link.LinkUp, [this] { Desconecta(); });
+    printJobs_ = std::make_unique<PrintJobs>(state_, frontEnd_, *printer_, *transmitter_, timers,
+                                             options_.timing.PrintIdle);
     queues_ = std::make_shared<RecordQueues>();
     drain_ = std::make_unique<RecordDrain>(queues_, frontEnd_);
     dispatcher_ = std::make_unique<RecordDispatcher>(
-        state_, frontEnd_, *display_, DispatcherHooks{[this] { Desconecta(); }, [this] { return TerminalId(); }});
+        state_, frontEnd_, *display_, *fieldLayer_, *transmitter_,
+        DispatcherHooks{[this] { Desconecta(); }, [this] { return TerminalId(); },
+                        [this](const uint8_t* data) { printJobs_->PrintRecord(data); }});
     connection_ = std::make_unique<Connection>(ConnectionParts{
         state_, frontEnd_, view, timers, options_.timing, *options_.adapters, *options_.volume, *lock_, *printer_,
         *display_, *transmitter_, queues_, [this](bool on) { EnableDrain(on); }});
@@ -70,7 +81,7 @@ void Terminal::OnTimer(TimerId id) {
     switch (id) {
     case TimerId::Timer_con: connection_->Timer_conTimer(); break;
     case TimerId::Timer_descon: connection_->Timer_desconTimer(); break;
-    case TimerId::Timer1: break; // the end of an idle print document comes with the print jobs
+    case TimerId::Timer1: printJobs_->Timer1Timer(); break;
     }
 }
 

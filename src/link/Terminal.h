@@ -18,7 +18,9 @@ class DisplayInterpreter;
 class FrontEnd;
 class GridBuilder;
 class InstanceLock;
-class NullFieldLayer;
+class FieldControlFactory;
+class FieldList;
+class PrintJobs;
 class RAWPrinting;
 class RecordDispatcher;
 class RecordDrain;
@@ -32,6 +34,7 @@ struct TerminalOptions {
     std::string lockDir;                      // empty: the system's lock directory
     const AdapterSource* adapters = nullptr;  // nullptr: the machine's network adapters
     const VolumeSerialSource* volume = nullptr; // nullptr: the root volume
+    FieldControlFactory* fieldControls = nullptr; // the window's edit controls; nullptr: none
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -64,6 +67,8 @@ public:
     RecordDrain& Drain() { return *drain_; }
     Transmitter& Sender() { return *transmitter_; }
     RAWPrinting& Printer() { return *printer_; }
+    FieldList& Fields() { return *fieldLayer_; }
+    PrintJobs& Jobs() { return *printJobs_; }
     const Timing& Times() const { return options_.timing; }
 
 private:
@@ -79,10 +84,12 @@ private:
     std::unique_ptr<VolumeSerialSource> ownVolume_;
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<RAWPrinting> printer_;
-    std::unique_ptr<NullFieldLayer> fieldLayer_;
+    std::unique_ptr<FieldControlFactory> ownFieldControls_;
+    std::unique_ptr<FieldList> fieldLayer_;
     std::unique_ptr<GridBuilder> grid_;
     std::unique_ptr<DisplayInterpreter> display_;
     std::unique_ptr<Transmitter> transmitter_;
+    std::unique_ptr<PrintJobs> printJobs_;
     std::shared_ptr<RecordQueues> queues_;
     std::unique_ptr<RecordDrain> drain_;
     std::unique_ptr<RecordDispatcher> dispatcher_;

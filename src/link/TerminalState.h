@@ -69,7 +69,7 @@ struct DispatchState {
     uint16_t RecordState = 0;
     uint16_t ProgramNumber = 0;
     uint16_t WritePosition = 0;
-    uint16_t HelpLine = 0;
+    std::string HelpLine;          // help text since the last carriage return (code page 1252)
     uint16_t LoginAnswered = 0;
     std::array<char, 4> Tag{};
 };

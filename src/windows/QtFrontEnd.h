@@ -28,6 +28,7 @@ public:
     // While a sink is set, boxes go to it instead of the screen (tests record them there, so no
     // test ever waits on a modal box). nullptr restores the real boxes.
     void SetBoxSink(FrontEnd* sink) { boxSink_ = sink; }
+    FrontEnd* BoxSink() const { return boxSink_; }
 
     void ShowBox(BoxKind kind, const std::string& text) override;
     void SetStatusPanel(int panel, const std::string& text) override;

@@ -21,8 +21,13 @@
 #include <algorithm>
 
 #include "link/Cp1252.h"
+#include "link/FindFileIgnoringCase.h"
 #include "link/ProfileFile.h"
+#include "screen/RecordDispatcher.h"
+#include "services/PrintJobs.h"
 #include "windows/TFrmHelp.h"
+#include "windows/TFrmPar.h"
+#include "windows/TFrmSobre.h"
 #include "windows/TScreenView.h"
 
 namespace vaz {
@@ -75,7 +80,9 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     resize(kWindowWidth, kWindowHeight);
     CentreOnScreen();
     FormCreate(std::move(exeDir));
+    options.fieldControls = view_; // the input fields lie over the screen's cells
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
+    terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();
 }
 
@@ -233,13 +240,18 @@ void TFrmKrn::FormCreate(std::string exeDir) {
 }
 
 void TFrmKrn::LoadLogo(const StartupSettings& s) {
-    const int width = std::clamp(s.LogoLargura, 0, kMaxLogoSide);
-    const int height = std::clamp(s.LogoAltura, 0, kMaxLogoSide);
-    Image1_->setGeometry(s.LogoColuna, s.LogoLinha, width, height);
+    ApplyLogo(s.LogoBmp, s.LogoLinha, s.LogoColuna, s.LogoAltura, s.LogoLargura);
+}
 
-    // The name is taken as written: a relative name is relative to the current directory.
-    const QString name = QString::fromStdString(Cp1252ToUtf8(s.LogoBmp));
-    QImageReader reader(name);
+void TFrmKrn::ApplyLogo(const std::string& file, int top, int left, int height, int width) {
+    Image1_->setGeometry(left, top, std::clamp(width, 0, kMaxLogoSide), std::clamp(height, 0, kMaxLogoSide));
+
+    // The name is taken as written: a relative name is relative to the current directory. The
+    // parameters dialog writes it in upper case, so letter case must not decide whether it loads.
+    const std::string utf8 = Cp1252ToUtf8(file);
+    const QString name = QString::fromStdString(utf8);
+    QImageReader reader(
+        QFile::decodeName(QByteArray::fromStdString(FindFileIgnoringCase("", utf8).value_or(utf8))));
     const QImage image = reader.read();
     if (image.isNull()) {
         const QString text =
@@ -299,6 +311,10 @@ void TFrmKrn::ClearHelp() {
     if (help_ != nullptr) help_->mm_help()->clear();
 }
 
+void TFrmKrn::AppendHelpLine(const std::string& line) {
+    if (help_ != nullptr) help_->mm_help()->appendPlainText(QString::fromStdString(Cp1252ToUtf8(line)));
+}
+
 void TFrmKrn::CloseMainWindow() {
     close();
 }
@@ -322,11 +338,14 @@ void TFrmKrn::ConexaoClick() {
 }
 
 void TFrmKrn::ParametrosClick() {
-    // Opens the parameters dialog, without blocking the main window, once that dialog exists.
+    if (par_ == nullptr) par_ = new TFrmPar(*this);
+    par_->show();
+    par_->raise();
+    par_->activateWindow();
 }
 
 void TFrmKrn::PrintscreenClick() {
-    // Prints the screen on the terminal's printer, once printing exists.
+    RunGuarded(*front_, [this] { terminal_->Jobs().PrintscreenClick(); });
 }
 
 void TFrmKrn::SairClick() {
@@ -336,7 +355,10 @@ void TFrmKrn::SairClick() {
 }
 
 void TFrmKrn::AjudaClick() {
-    // Opens the about box, without blocking the main window, once that box exists.
+    if (sobre_ == nullptr) sobre_ = new TFrmSobre(this);
+    sobre_->show();
+    sobre_->raise();
+    sobre_->activateWindow();
 }
 
 void TFrmKrn::bt_cancelaClick() {

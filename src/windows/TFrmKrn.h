@@ -11,6 +11,7 @@
 #include "link/TimerService.h"
 #include "link/Settings.h"
 #include "link/TerminalState.h"
+#include "screen/HelpSink.h"
 #include "windows/QtFrontEnd.h"
 
 class QAction;
@@ -24,9 +25,11 @@ class QTimer;
 namespace vaz {
 
 class TFrmHelp;
+class TFrmPar;
+class TFrmSobre;
 class TScreenView;
 
-class TFrmKrn : public QMainWindow, public ConnectionView, public TimerService {
+class TFrmKrn : public QMainWindow, public ConnectionView, public TimerService, public HelpSink {
     Q_OBJECT
 public:
     // exeDir is the directory the profile "vazavovu.ini" is read from (with or without the
@@ -46,6 +49,14 @@ public:
 
     void SetHelpWindow(TFrmHelp* help) { help_ = help; }
     TFrmHelp* FrmHelp() const { return help_; }
+    // The parameters dialog and the about box, once first opened (they live as long as the window).
+    TFrmPar* FrmPar() const { return par_; }
+    TFrmSobre* FrmSobre() const { return sobre_; }
+
+    // Places and sizes the logo and loads its picture (a code page 1252 name, relative to the
+    // current directory, found without regard to letter case). A picture that cannot be loaded
+    // is reported and leaves the logo empty.
+    void ApplyLogo(const std::string& file, int top, int left, int height, int width);
 
     bool Conecta();
     void Desconecta();
@@ -61,8 +72,11 @@ public:
     uint32_t Background() const override;
     void SetLogoVisible(bool visible) override;
     void HideMessagePanel() override;
-    void ClearHelp() override;
+    void ClearHelp() override; // also the HelpSink's: the host restarts its help text
     void CloseMainWindow() override;
+
+    // HelpSink: one line of the host's help text, added to the help window's memo.
+    void AppendHelpLine(const std::string& line) override;
 
     // TimerService: Timer1, Timer_con and Timer_descon as single-shot-free repeating timers whose
     // ticks go to the core.
@@ -96,6 +110,8 @@ private:
     std::unique_ptr<Terminal> terminal_;
     std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;
+    TFrmPar* par_ = nullptr;
+    TFrmSobre* sobre_ = nullptr;
 
     TScreenView* view_ = nullptr;
     QLabel* Image1_ = nullptr;

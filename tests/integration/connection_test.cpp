@@ -220,8 +220,9 @@ TEST_F(ConnectionTest, ThousandRecordsArriveInOrder) {
         char c = static_cast<char>('A' + i % 26);
         expected += c;
         host.SendRecord(1, std::string("001") + c);
-        if (i % 250 == 249)
+        if (i % 250 == 249) {
             ASSERT_TRUE(WaitFor([&] { return client->State().screen.TextPlane[i] != 0; })) << i;
+        }
     }
     EXPECT_TRUE(client->boxes.boxes.empty());
     std::string got(client->State().screen.TextPlane.begin(), client->State().screen.TextPlane.begin() + 1000);
