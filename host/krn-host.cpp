@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "  --port N           TCP port on 127.0.0.1 (default 600; 0 picks a free one)\n"
     "  --allow IDS        only these TerminalIds may connect (the option may be repeated)\n"
     "  --keepalive S      seconds between keep-alive frames (default 20)\n"
-    "  --printer-base N   printer number of the first terminal (default 501)\n";
+    "  --printer-base N   printer number of the first terminal (default 501)\n"
+    "Every terminal gets the sample application: log in as user \"demo\", password \"demo\".\n";
 
 struct Options {
     uint16_t port = 600;
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     try {
         vaz::host::HostServer server(options->config);
         const uint16_t port = server.Start(options->port);
-        std::cout << "krn-host listening on 127.0.0.1:" << port << std::endl;
+        std::cout << "krn-host listening on 127.0.0.1:" << port << " (user demo, password demo)" << std::endl;
         int signal = 0;
         sigwait(&signals, &signal);
         std::cout << "krn-host stopping (" << strsignal(signal) << ")" << std::endl;

@@ -1,4 +1,4 @@
-// The demo host's screens, as display bytes for a kind-1 record behind the terminal's number.
+// The control codes of a host screen record: screen programs, the screen stack, help text, fields.
 #include "DemoScreens.h"
 
 #include <stdexcept>
@@ -12,29 +12,6 @@ std::string Printable(std::string_view text, size_t maxLength) {
     for (const char c : text.substr(0, maxLength))
         out += (c >= 32 && c <= 126) ? c : '?';
     return out;
-}
-
-std::string FirstScreen(const ScreenContext& context) {
-    DisplayStream screen;
-    screen.Clear()
-        .Box(1, 2, 2, 75, '7', '1') // white on blue, rows 1-3
-        .TextAt(2, 18, "KRN  -  Servidor de demonstracao  (krn-host)")
-        .TextAt(5, 4, "Este e o servidor de demonstracao krn-host. Ele identificou o terminal,")
-        .TextAt(6, 4, "atribuiu os numeros de terminal e de impressora e enviou esta tela.")
-        .Box(8, 4, 4, 50, '0', '7') // black on white, rows 8-12
-        .TextAt(9, 6, "Terminal ........: " + context.numbers.terminal)
-        .TextAt(10, 6, "Impressora ......: " + context.numbers.printer)
-        .TextAt(11, 6, "Identificacao ...: " + Printable(context.terminalId, 15))
-        .TextAt(14, 4,
-                "A cada " + std::to_string(context.keepAliveInterval.count()) +
-                    " s o servidor envia um keep-alive; o terminal responde")
-        .TextAt(15, 4, "com o numero da sua impressora.");
-    if (context.lastReply)
-        screen.TextAt(17, 4, "Ultima transmissao: ").Text(Printable(*context.lastReply, 52));
-    screen
-        .Box(22, 0, 0, 79, '0', '6') // black on yellow, the whole of row 22
-        .TextAt(22, 2, "krn-host  127.0.0.1  -  sessao de demonstracao");
-    return screen.Bytes();
 }
 
 namespace {
@@ -95,83 +72,6 @@ std::string FieldDescriptor(int row, int column, int length, char type, bool hid
     // Every byte is 32 or more, so none is 0 or 31; the reserved byte carries 1.
     return {char(29), char(row + 32),     char(column + 32),       char(length + 31),
             type,     hidden ? '1' : '0', autoAdvance ? '1' : '0', char(1 + 31)};
-}
-
-std::string DemoForm() {
-    DisplayStream top;
-    top.Clear()
-        .Box(0, 0, 0, 79, '7', '1')
-        .TextAt(0, 2, "KRN - demonstracao: programa de tela 1, guardado no terminal")
-        .TextAt(2, 2, "As oito cores:");
-    const char* names[] = {"preto", "azul", "verde", "ciano", "vermelho", "magenta", "amarelo", "branco"};
-    for (int c = 0; c < 8; ++c) {
-        const char back = char('0' + c);
-        const char fore = (c == 3 || c == 6 || c == 7) ? '0' : '7'; // dark text on the light colours
-        top.Box(3, 1 + c * 10, 1, 8, fore, back).TextAt(4, 2 + c * 10, names[c]);
-    }
-    top.Box(7, 4, 6, 71, '0', '3')
-        .TextAt(8, 6, "Uma caixa: esta area foi pintada com ESC C. O campo abaixo e criado")
-        .TextAt(9, 6, "pelo programa; o que for digitado nele volta ao servidor.")
-        .TextAt(11, 6, "Mensagem:");
-    DisplayStream bottom;
-    bottom.TextAt(18, 2, "ESC ou + transmite a tela; ALT+H mostra o help enviado pelo servidor.")
-        .Box(22, 0, 0, 79, '0', '6')
-        .TextAt(22, 2, "krn-host - demonstracao de programas, pilha de telas, help e impressao");
-    return top.Bytes() + FieldDescriptor(11, 16, 30, 'X') + bottom.Bytes();
-}
-
-std::string DemoPopUp() {
-    DisplayStream box;
-    box.Box(9, 20, 6, 40, '0', '6')
-        .TextAt(10, 22, "Janela sobre a tela salva (25 S).")
-        .TextAt(11, 22, "A proxima transmissao a restaura")
-        .TextAt(12, 22, "(25 R), com o campo e o seu valor.")
-        .TextAt(14, 22, "Transmita (ESC ou +): ");
-    return box.Bytes() + FieldDescriptor(14, 44, 2, 'X');
-}
-
-std::string DemoStart() {
-    DisplayStream prompt;
-    prompt.TextAt(19, 4, "Transmita (ESC ou +) para comecar a demonstracao:");
-    return prompt.Bytes() + FieldDescriptor(19, 55, 2, 'X');
-}
-
-std::vector<std::string> DemoHelpLines() {
-    return {"Servidor de demonstracao krn-host",
-            "",
-            "ESC ou +   transmite a tela ao servidor",
-            "Enter      passa ao campo seguinte",
-            "ALT+H      mostra este help; Enter o fecha",
-            "",
-            "Passos: 1. o programa 1 desenha o formulario; 2. o servidor o",
-            "executa de novo, salva a tela e mostra uma janela; 3. a tela",
-            "salva volta. A primeira transmissao envia tambem uma impressao."};
-}
-
-std::string DemoSetup() {
-    return HelpText(DemoHelpLines()) + StoreProgram(kFormProgram, DemoForm()) +
-           StoreProgram(kPopUpProgram, DemoPopUp()) + StoreProgram(kStartProgram, DemoStart()) +
-           RunProgram(kStartProgram);
-}
-
-std::string DemoStep(int n, const std::string& lastReply) {
-    DisplayStream reply;
-    reply.TextAt(15, 2, "Ultima transmissao: ").Text(Printable(lastReply, 56));
-    switch (n % 3) {
-    case 0:
-        return "\f" + RunProgram(kFormProgram) + reply.Bytes();
-    case 1: {
-        DisplayStream again;
-        again.TextAt(16, 2, "O programa 1 executado outra vez; a tela foi salva.");
-        return "\f" + RunProgram(kFormProgram) + reply.Bytes() + again.Bytes() + SaveScreen() +
-               RunProgram(kPopUpProgram);
-    }
-    default: {
-        DisplayStream restored;
-        restored.TextAt(16, 2, "Tela restaurada da pilha, com o campo como estava.      ");
-        return "\f" + RestoreScreen() + restored.Bytes();
-    }
-    }
 }
 
 std::string DemoPrintJob(const ScreenContext& context) {

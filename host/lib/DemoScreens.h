@@ -1,7 +1,6 @@
-// The demo host's screens, as display bytes for a kind-1 record behind the terminal's number.
+// The control codes of a host screen record: screen programs, the screen stack, help text, fields.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +13,7 @@ namespace vaz::host {
 struct ScreenContext {
     TerminalNumbers numbers;
     std::string terminalId;
-    std::chrono::seconds keepAliveInterval{20};
-    // What the terminal transmitted last, shown on the screen sent in answer.
-    std::optional<std::string> lastReply;
 };
-
-// Form feed, a coloured title box, and positioned lines saying what the demo host is and what
-// this terminal was given. Only printable ASCII: the client shows nothing else.
-std::string FirstScreen(const ScreenContext& context);
 
 // Makes outside text safe to show or print: bytes outside 32..126 become '?', at most maxLength.
 std::string Printable(std::string_view text, size_t maxLength);
@@ -47,23 +39,6 @@ std::string HelpText(const std::vector<std::string>& lines);
 std::string FieldDescriptor(int row, int column, int length, char type, bool hidden = false,
                             bool autoAdvance = false);
 
-// The demonstration the session walks through, one step per screen the terminal transmits.
-// Program 1 is a form (the eight colours, a box, one text field), program 2 a pop-up with a field
-// of its own; the help text explains the keys.
-inline constexpr int kFormProgram = 1;
-inline constexpr int kPopUpProgram = 2;
-inline constexpr int kStartProgram = 3; // adds the first screen's one field, without clearing it
-std::string DemoForm();
-std::string DemoPopUp();
-std::string DemoStart();
-std::vector<std::string> DemoHelpLines();
-// What follows the first screen in its record: the help text and the three programs, stored,
-// then the start program run, so that the first screen has a field to transmit from.
-std::string DemoSetup();
-// The screen answering the terminal's n-th transmission (from 0), in a cycle of three: the form
-// run with the reply shown; the form run again, saved and covered by the pop-up; the form
-// restored from the save. Every step begins with a form feed.
-std::string DemoStep(int n, const std::string& lastReply);
 // The data of a print record (tagged with the terminal's PrinterNumber): a short page.
 std::string DemoPrintJob(const ScreenContext& context);
 

@@ -1,11 +1,9 @@
-// One terminal's session with the demo host: identification, numbers, first screen, keep-alives.
+// One terminal's session with the demo host: identification, numbers, the application, keep-alives.
 #include "HostSession.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-
-#include "DemoScreens.h"
 
 namespace vaz::host {
 
@@ -44,7 +42,8 @@ void HostSession::Run() {
         numbers_ = *numbers;
         connection_.SendRecord(1, std::string(kNumbersTag) + numbers_.terminal + numbers_.printer);
         Report(SessionEvent::Kind::Identified, numbers_.terminal + " " + numbers_.printer);
-        SendScreen(std::nullopt);
+        app_.emplace(ScreenContext{numbers_, terminalId_});
+        Send(app_->Start());
         Serve();
     } catch (const std::exception& e) {
         End(e.what()); // a send failed: the terminal is gone
@@ -149,7 +148,7 @@ bool HostSession::Handle(const Frame& frame) {
     if (frame.kind == 1 && payload.size() >= 3 && payload.compare(0, 3, numbers_.terminal) == 0) {
         const std::string reply = payload.substr(3);
         Report(SessionEvent::Kind::ScreenReply, Printable(reply, 200));
-        SendScreen(reply);
+        Send(app_->Answer(reply));
         return true;
     }
     Report(SessionEvent::Kind::UnexpectedFrame, Describe(frame));
@@ -174,20 +173,13 @@ void HostSession::SendKeepAlive() {
     Report(SessionEvent::Kind::KeepAliveSent, detail);
 }
 
-void HostSession::SendScreen(std::optional<std::string> lastReply) {
-    const ScreenContext context{numbers_, terminalId_,
-                                std::chrono::duration_cast<std::chrono::seconds>(config_.keepAliveInterval),
-                                std::move(lastReply)};
-    if (!context.lastReply) {
-        connection_.SendRecord(1, numbers_.terminal + FirstScreen(context) + DemoSetup());
-        return;
-    }
-    const int step = replies_++;
-    connection_.SendRecord(1, numbers_.terminal + DemoStep(step, *context.lastReply));
-    // Only now is the PrinterNumber surely known to the terminal, which took the numbers before
-    // it could transmit a screen.
-    if (step == 0) {
-        connection_.SendRecord(1, numbers_.printer + DemoPrintJob(context));
+void HostSession::Send(const std::vector<OutgoingRecord>& records) {
+    for (const OutgoingRecord& record : records) {
+        if (record.to == OutgoingRecord::To::Screen) {
+            connection_.SendRecord(1, numbers_.terminal + record.data);
+            continue;
+        }
+        connection_.SendRecord(1, numbers_.printer + record.data);
         ++printAcks_;
     }
 }

@@ -1,10 +1,12 @@
-// One terminal's session with the demo host: identification, numbers, first screen, keep-alives.
+// One terminal's session with the demo host: identification, numbers, the application, keep-alives.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "DemoApplication.h"
 #include "FrameConnection.h"
 #include "HostConfig.h"
 #include "TerminalRegistry.h"
@@ -29,10 +31,9 @@ private:
     bool Handle(const Frame& frame);
     bool IsKeepAliveAnswer(const Frame& frame) const;
     void SendKeepAlive();
-    // The first screen (with the help text and the programs the demonstration runs), or the
-    // next step of the demonstration in answer to a transmitted screen; after the first answer,
-    // a print record too.
-    void SendScreen(std::optional<std::string> lastReply);
+    // Sends what the application answers: screen records behind the terminal's number, print
+    // records behind its printer number (their acknowledgements are then expected).
+    void Send(const std::vector<OutgoingRecord>& records);
     void Report(SessionEvent::Kind kind, std::string detail) const;
     void End(const std::string& why) { Report(SessionEvent::Kind::Ended, why); }
 
@@ -41,10 +42,10 @@ private:
     TerminalRegistry& registry_;
     std::string terminalId_;
     TerminalNumbers numbers_;
-    int unanswered_ = 0;      // keep-alives sent and not answered yet
-    int replies_ = 0;         // screens the terminal transmitted: the step of the demonstration
-    int printAcks_ = 0;       // print records sent and not acknowledged yet
-    uint16_t keepAlives_ = 0; // numbers the keep-alives in B0 B1
+    int unanswered_ = 0;                 // keep-alives sent and not answered yet
+    std::optional<DemoApplication> app_; // once the terminal has its numbers
+    int printAcks_ = 0;                  // print records sent and not acknowledged yet
+    uint16_t keepAlives_ = 0;            // numbers the keep-alives in B0 B1
 };
 
 } // namespace vaz::host

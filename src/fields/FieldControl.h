@@ -1,6 +1,7 @@
 // One input field's edit control as the core sees it, the factory the window implements, and null ones.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,20 @@ struct FieldEvents {
     std::function<void(int)> Entrada; // the control received the focus
     std::function<void(int)> Saida;   // the control lost the focus
     std::function<void(int)> Change;  // the text changed, typed or set by the program
+    // A key that types a character (code page 1252; 8 backspace, 13 Enter, 27 ESC) was pressed:
+    // returns the character the control is to insert, or 0 to drop the key.
+    std::function<uint8_t(int, uint8_t key, bool autoRepeat)> Tecla;
+    // A key was released: its code (KeyCodes.h) and the modifiers held (KeyShift bits).
+    std::function<void(int, int keyCode, unsigned shift, bool autoRepeat)> Tecla_Up;
+    // Text is about to change without a key press (paste, drop, input method): true when the
+    // field accepts `after` in place of `before`.
+    std::function<bool(int, const std::string& before, const std::string& after)> AceitaTexto;
+};
+
+// The selected characters [start, end); start == end is the caret with nothing selected.
+struct TextSelection {
+    int start = 0;
+    int end = 0;
 };
 
 class FieldControl {
@@ -40,6 +55,11 @@ public:
     virtual const FieldControlParams& Params() const = 0;
     // The cell under the control's top-left corner, or nothing when it lies off the grid.
     virtual std::optional<CellPosition> FirstCell() const = 0;
+    // Where typing would go. A control without a caret of its own types after its text.
+    virtual TextSelection Selection() const {
+        const int end = static_cast<int>(Text().size());
+        return {end, end};
+    }
 
     // Ends the control's life. A window control may be inside one of its own event handlers
     // (records are handled while a key handler waits), so it may defer its deletion; it calls

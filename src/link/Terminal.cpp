@@ -2,7 +2,10 @@
 #include "link/Terminal.h"
 
 #include "fields/FieldControl.h"
+#include "fields/FieldEditor.h"
 #include "fields/FieldList.h"
+#include "fields/Keyboard.h"
+#include "fields/KeyboardSeat.h"
 #include "link/Connection.h"
 #include "link/FrontEnd.h"
 #include "link/InstanceLock.h"
@@ -42,6 +45,13 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
     grid_ = std::make_unique<GridBuilder>();
     display_ = std::make_unique<DisplayInterpreter>(state_.screen, *fieldLayer_, frontEnd_, *grid_);
     transmitter_ = std::make_unique<Transmitter>(frontEnd_, state_.link.LinkUp, [this] { Desconecta(); });
+    if (!options_.keyboard) {
+        ownKeyboardSeat_ = std::make_unique<NullKeyboardSeat>();
+        options_.keyboard = ownKeyboardSeat_.get();
+    }
+    editor_ = std::make_unique<FieldEditor>(state_, *fieldLayer_);
+    keyboard_ = std::make_unique<Keyboard>(state_, *fieldLayer_, *editor_, *transmitter_, frontEnd_, *options_.keyboard);
+    fieldLayer_->SetEvents(keyboard_->Events());
     printJobs_ = std::make_unique<PrintJobs>(state_, frontEnd_, *printer_, *transmitter_, timers,
                                              options_.timing.PrintIdle);
     queues_ = std::make_shared<RecordQueues>();

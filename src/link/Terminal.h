@@ -19,7 +19,10 @@ class FrontEnd;
 class GridBuilder;
 class InstanceLock;
 class FieldControlFactory;
+class FieldEditor;
 class FieldList;
+class Keyboard;
+class KeyboardSeat;
 class PrintJobs;
 class RAWPrinting;
 class RecordDispatcher;
@@ -35,6 +38,7 @@ struct TerminalOptions {
     const AdapterSource* adapters = nullptr;  // nullptr: the machine's network adapters
     const VolumeSerialSource* volume = nullptr; // nullptr: the root volume
     FieldControlFactory* fieldControls = nullptr; // the window's edit controls; nullptr: none
+    KeyboardSeat* keyboard = nullptr; // beep, focus and help window for the keys; nullptr: none
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -68,6 +72,8 @@ public:
     Transmitter& Sender() { return *transmitter_; }
     RAWPrinting& Printer() { return *printer_; }
     FieldList& Fields() { return *fieldLayer_; }
+    FieldEditor& Editor() { return *editor_; }
+    Keyboard& Keys() { return *keyboard_; }
     PrintJobs& Jobs() { return *printJobs_; }
     const Timing& Times() const { return options_.timing; }
 
@@ -89,6 +95,9 @@ private:
     std::unique_ptr<GridBuilder> grid_;
     std::unique_ptr<DisplayInterpreter> display_;
     std::unique_ptr<Transmitter> transmitter_;
+    std::unique_ptr<KeyboardSeat> ownKeyboardSeat_;
+    std::unique_ptr<FieldEditor> editor_;
+    std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<PrintJobs> printJobs_;
     std::shared_ptr<RecordQueues> queues_;
     std::unique_ptr<RecordDrain> drain_;

@@ -120,6 +120,13 @@ struct TransferState {
     std::atomic<bool> CancelRequested{false};
 };
 
+// The keyboard's flags between one key event and the next.
+struct KeyboardState {
+    uint16_t FieldTyped = 0; // 1 once a key passed a non-numeric field's filter; cleared on entry
+    uint8_t ArrowGuard = 0;  // 1 after a '2' or '8' press, until the next key release
+    uint8_t HelpOpen = 0;    // 1 while the help window is open and a key release waits for it
+};
+
 // Everything subsystems share, owned by the main window from its creation to its close.
 // It is large (the program buffers and the screen stack): allocate it on the heap.
 struct TerminalState {
@@ -134,6 +141,7 @@ struct TerminalState {
     PrintState print;
     ReportState reports;
     TransferState transfer;
+    KeyboardState keys;
 };
 
 } // namespace vaz

@@ -61,6 +61,13 @@ TFrmHelp::TFrmHelp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     CentreOnScreen(*this);
 }
 
+void TFrmHelp::Mostra() {
+    show();
+    raise();
+    activateWindow();
+    mm_help_->setFocus(Qt::OtherFocusReason);
+}
+
 bool TFrmHelp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mm_help_ && event->type() == QEvent::KeyPress)
         return mm_helpKeyPress(static_cast<QKeyEvent*>(event)->key());

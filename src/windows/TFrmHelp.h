@@ -21,6 +21,9 @@ public:
     // Runs whenever the window closes (the keyboard code waits for this and repaints the screen).
     void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
+    // Shows the window, not modal, in front, with the keyboard in the text (Enter closes it).
+    void Mostra();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

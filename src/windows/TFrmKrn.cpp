@@ -25,6 +25,7 @@
 #include "link/ProfileFile.h"
 #include "screen/RecordDispatcher.h"
 #include "services/PrintJobs.h"
+#include "windows/QtKeyboardSeat.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TFrmPar.h"
 #include "windows/TFrmSobre.h"
@@ -81,6 +82,8 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     CentreOnScreen();
     FormCreate(std::move(exeDir));
     options.fieldControls = view_; // the input fields lie over the screen's cells
+    keyboardSeat_ = std::make_unique<QtKeyboardSeat>(*ed_tx_, [this] { return help_; });
+    options.keyboard = keyboardSeat_.get();
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
     terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();
@@ -373,6 +376,8 @@ void TFrmKrn::closeEvent(QCloseEvent* event) {
         return;
     }
     Desconecta();
+    // A key handler waiting for the help window must not keep the program alive.
+    if (help_ != nullptr) help_->close();
     event->accept();
 }
 

@@ -24,6 +24,7 @@ class QTimer;
 
 namespace vaz {
 
+class QtKeyboardSeat;
 class TFrmHelp;
 class TFrmPar;
 class TFrmSobre;
@@ -107,6 +108,7 @@ private:
 
     std::unique_ptr<TerminalState> state_;
     std::unique_ptr<QtFrontEnd> front_;
+    std::unique_ptr<QtKeyboardSeat> keyboardSeat_;
     std::unique_ptr<Terminal> terminal_;
     std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;

@@ -1,27 +1,41 @@
 // The input field control: geometry over its cells, the cell font, '*' display and the typing limit.
 #include "windows/TKrnEdit.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QFontMetricsF>
 #include <QValidator>
 
+#include "fields/KeyCodes.h"
 #include "link/Cp1252.h"
 
 namespace vaz {
 
-// The maximum length limits what the user adds, never what the program sets: QLineEdit's own
-// limit would also cut a formatted "1.234" in a field of four to "1.23". A text the program made
-// longer may still be shortened by the user; it only cannot grow past the limit. Every kind of
-// user input (keys, paste, input methods, drops) passes through the validator.
+// Every kind of user input (keys, paste, input methods, drops, middle-click) passes through the
+// validator, so text that comes without a key press meets the same rules as typing:
+// - the maximum length limits what the user adds, never what the program sets: QLineEdit's own
+//   limit would also cut a formatted "1.234" in a field of four to "1.23". A text the program
+//   made longer may still be shortened by the user; it only cannot grow past the limit;
+// - only characters code page 1252 holds, since that is all the host can receive;
+// - what the field's kind accepts (the keyboard logic's AceitaTexto).
 class TKrnEdit::TypingLimit : public QValidator {
 public:
     explicit TypingLimit(TKrnEdit& edit) : QValidator(&edit), edit_(edit) {}
 
     State validate(QString& input, int&) const override {
-        const int length = static_cast<int>(input.size());
-        // The text under judgement is already in the control, so the length before the change
-        // is the one the control recorded.
-        return length > edit_.MaxLength() && length > edit_.lastLength_ ? Invalid : Acceptable;
+        if (edit_.settingText_) return Acceptable;
+        // The text under judgement is already in the control, so the text before the change is
+        // the one the control recorded.
+        const QString& before = edit_.before_;
+        if (input.size() > edit_.MaxLength() && input.size() > before.size()) return Invalid;
+        const std::string utf8 = input.toStdString();
+        const std::string bytes = Utf8ToCp1252(utf8);
+        if (Cp1252ToUtf8(bytes) != utf8) return Invalid;
+        const auto accepts = edit_.events_.AceitaTexto;
+        if (accepts && !accepts(edit_.params_.number, Utf8ToCp1252(before.toStdString()), bytes)) return Invalid;
+        return Acceptable;
     }
 
 private:
@@ -77,17 +91,35 @@ TKrnEdit::~TKrnEdit() = default;
 
 void TKrnEdit::SetText(const std::string& cp1252) {
     const QString text = QString::fromStdString(Cp1252ToUtf8(cp1252));
-    // Recorded first: the validator judges the program's text too, and must let it through.
-    lastLength_ = static_cast<int>(text.size());
+    // The validator judges the program's text too, and must let it through: a text it refused
+    // would leave the control "invalid", and QLineEdit would stop refusing bad typing after it.
+    settingText_ = true;
     setText(text);
+    settingText_ = false;
+    before_ = text;
 }
 
 std::string TKrnEdit::Text() const {
     return Utf8ToCp1252(text().toStdString());
 }
 
+// In a window that is not active (a host record arrived while the user was in another window),
+// setFocus sends no focus events, and the window's later activation is not a move between
+// fields: the field left and the field entered hear of the move now.
 void TKrnEdit::SetFocus() {
+    const bool active = isActiveWindow();
+    auto* previous = qobject_cast<TKrnEdit*>(window()->focusWidget());
     setFocus(Qt::OtherFocusReason);
+    if (!active && previous != this) {
+        if (previous != nullptr && previous->entered_) {
+            previous->entered_ = false;
+            previous->Report(previous->events_.Saida);
+        }
+        if (!entered_) {
+            entered_ = true;
+            Report(events_.Entrada);
+        }
+    }
     // QLineEdit selects everything only when the focus comes from the keyboard.
     selectAll();
 }
@@ -98,6 +130,11 @@ void TKrnEdit::Attach(FieldEvents events) {
 
 std::optional<CellPosition> TKrnEdit::FirstCell() const {
     return CellAt(x(), y());
+}
+
+TextSelection TKrnEdit::Selection() const {
+    if (!hasSelectedText()) return {cursorPosition(), cursorPosition()};
+    return {selectionStart(), selectionEnd()};
 }
 
 // The control may be inside one of its own handlers: it stops reporting, gives the focus up
@@ -117,19 +154,110 @@ bool TKrnEdit::FieldFocusReason(Qt::FocusReason reason) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
+// Entrada runs before QLineEdit's own handling, so that a numeric field's editing text is in
+// place when a keyboard focus reason selects the whole text.
 void TKrnEdit::focusInEvent(QFocusEvent* event) {
+    if (FieldFocusReason(event->reason())) {
+        entered_ = true;
+        Report(events_.Entrada);
+    }
     QLineEdit::focusInEvent(event);
-    if (FieldFocusReason(event->reason())) Report(events_.Entrada);
 }
 
 void TKrnEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (FieldFocusReason(event->reason())) Report(events_.Saida);
+    if (!FieldFocusReason(event->reason())) return;
+    entered_ = false;
+    Report(events_.Saida);
 }
 
 void TKrnEdit::TextChanged() {
-    lastLength_ = static_cast<int>(text().size());
+    before_ = text();
     Report(events_.Change);
+}
+
+int TKrnEdit::KeyCode(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return kKeyCodeF1 + (qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey; // the same codes as upper-case ASCII and the digits
+    switch (qtKey) {
+    case Qt::Key_Up: return kKeyCodeUp;
+    case Qt::Key_Down: return kKeyCodeDown;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyEnter;
+    case Qt::Key_Escape: return kKeyEsc;
+    case Qt::Key_Backspace: return kKeyBackspace;
+    default: return 0;
+    }
+}
+
+std::optional<uint8_t> TKrnEdit::TypedCharacter(const QKeyEvent& event) {
+    const bool ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyEnter;
+    case Qt::Key_Escape: return kKeyEsc;
+    case Qt::Key_Backspace: return ctrl ? uint8_t{127} : kKeyBackspace;
+    default: break;
+    }
+    if (ctrl && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+        return static_cast<uint8_t>(event.key() - Qt::Key_A + 1);
+    const QString text = event.text();
+    if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() == 0x7F) return std::nullopt;
+    const std::string utf8 = text.toStdString();
+    const std::string bytes = Utf8ToCp1252(utf8);
+    if (bytes.size() != 1 || Cp1252ToUtf8(bytes) != utf8) return uint8_t{0};
+    return static_cast<uint8_t>(bytes[0]);
+}
+
+// A thin forwarder: the keyboard logic decides; an accepted key is typed by QLineEdit itself
+// (with the character the logic chose: '.' is typed as ',' in a numeric field).
+void TKrnEdit::keyPressEvent(QKeyEvent* event) {
+    // Alt+H opens the help on its release; no Alt combination types anything. Ctrl+Alt is
+    // AltGr on some keyboards, which does type.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    const std::optional<uint8_t> typed = TypedCharacter(*event);
+    const auto tecla = events_.Tecla;
+    if (!typed || !tecla) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (*typed == 0) {
+        QApplication::beep();
+        return;
+    }
+    // The handler may end this control's life (a transmission failure shows a box, and records
+    // are handled meanwhile): nothing of it is touched after that.
+    QPointer<TKrnEdit> alive(this);
+    const uint8_t key = tecla(params_.number, *typed, event->isAutoRepeat());
+    if (alive.isNull() || key == 0) return;
+    if (key == *typed) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const QString text = QString::fromStdString(Cp1252ToUtf8(std::string(1, static_cast<char>(key))));
+    QKeyEvent changed(event->type(), key == ',' ? Qt::Key_Comma : event->key(), event->modifiers(), text,
+                      event->isAutoRepeat(), event->count());
+    QLineEdit::keyPressEvent(&changed);
+}
+
+// Alt+H waits in the handler until the help window closes, serving host records meanwhile: this
+// control may be gone when it returns, so nothing of it is touched after the call.
+void TKrnEdit::keyReleaseEvent(QKeyEvent* event) {
+    QLineEdit::keyReleaseEvent(event);
+    event->accept();
+    const auto teclaUp = events_.Tecla_Up;
+    if (!teclaUp) return;
+    unsigned shift = kShiftNone;
+    if (event->modifiers() & Qt::ShiftModifier) shift |= kShiftShift;
+    if (event->modifiers() & Qt::AltModifier) shift |= kShiftAlt;
+    if (event->modifiers() & Qt::ControlModifier) shift |= kShiftCtrl;
+    teclaUp(params_.number, KeyCode(event->key()), shift, event->isAutoRepeat());
 }
 
 // A handler may release this control (a record handled while it runs clears the screen), which

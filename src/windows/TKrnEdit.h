@@ -3,6 +3,8 @@
 
 #include <QFont>
 #include <QLineEdit>
+#include <cstdint>
+#include <optional>
 
 #include "fields/FieldControl.h"
 
@@ -30,14 +32,25 @@ public:
     void Attach(FieldEvents events) override;
     const FieldControlParams& Params() const override { return params_; }
     std::optional<CellPosition> FirstCell() const override;
+    TextSelection Selection() const override;
     void Release() override;
 
     // What the user may type; the program may set longer texts (a formatted number).
     int MaxLength() const { return params_.maxLength; }
 
+    // The code a released key goes by (KeyCodes.h); 0 for keys the keyboard logic ignores.
+    static int KeyCode(int qtKey);
+    // The character a pressed key types, as the keyboard logic sees it: Enter 13, ESC 27,
+    // backspace 8 (127 with Ctrl), Ctrl+letter 1..26, otherwise the key's text in code page 1252.
+    // Nothing for keys that type nothing (caret keys, Delete, function keys); 0 for a character
+    // code page 1252 cannot hold.
+    static std::optional<uint8_t> TypedCharacter(const QKeyEvent& event);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     class TypingLimit;
@@ -49,7 +62,9 @@ private:
     FieldControlParams params_;
     FieldEvents events_;
     TypingLimit* limit_ = nullptr;
-    int lastLength_ = 0; // length of the text before the change being judged
+    QString before_;           // the text before the change being judged
+    bool settingText_ = false; // the program's own text is never judged
+    bool entered_ = false;     // Entrada ran and Saida has not yet
     bool released_ = false;
 };
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "DemoScreens.h"
 #include "DisplayStream.h"
 #include "screen/DisplayInterpreter.h"
 #include "screen/FieldLayer.h"
@@ -44,12 +43,21 @@ struct ClientScreen {
     }
 };
 
-TEST(DemoScreen, ShowsTitleBoxAndTheTerminalsNumbers) {
-    const ScreenContext context{{"007", "507"}, "ABCDEF012345G", std::chrono::seconds(20), std::nullopt};
-    ClientScreen screen(FirstScreen(context));
+// A form feed, a coloured box and text, as the client's display interpreter shows them; text
+// from outside cannot start a sequence of its own.
+TEST(DisplayStream, DrawsWhatTheClientShows) {
+    DisplayStream stream;
+    stream.Clear()
+        .Box(1, 2, 2, 75, '7', '1')
+        .TextAt(2, 18, "Titulo")
+        .TextAt(5, 0,
+                "\x0c\x1b"
+                "C  (($$");
+    ClientScreen screen(stream.Bytes());
     EXPECT_EQ(screen.Row(23).find("OLD TEXT"), std::string::npos);
-    EXPECT_NE(screen.Row(2).find("Servidor de demonstracao"), std::string::npos);
-    // The title box spans rows 1-3, columns 2-77, white on blue; outside it the defaults stay.
+    EXPECT_EQ(screen.Row(2).substr(18, 6), "Titulo");
+    EXPECT_EQ(screen.Row(5).substr(0, 9), "??C  (($$");
+    // The box spans rows 1-3, columns 2-77, white on blue; outside it the defaults stay.
     for (const auto& [row, column] : {std::pair{1, 2}, {3, 77}, {2, 40}}) {
         EXPECT_EQ(screen.Fore(row, column), '7');
         EXPECT_EQ(screen.Back(row, column), '1');
@@ -57,24 +65,7 @@ TEST(DemoScreen, ShowsTitleBoxAndTheTerminalsNumbers) {
     EXPECT_EQ(screen.Back(0, 2), '0');
     EXPECT_EQ(screen.Back(4, 2), '0');
     EXPECT_EQ(screen.Back(2, 78), '0');
-    EXPECT_NE(screen.Row(9).find(": 007"), std::string::npos);
-    EXPECT_NE(screen.Row(10).find(": 507"), std::string::npos);
-    EXPECT_NE(screen.Row(11).find(": ABCDEF012345G"), std::string::npos);
-}
-
-// Text that came from outside (the TerminalId, a terminal's reply) cannot move the cursor or
-// colour the screen: its control bytes are shown as '?'.
-TEST(DemoScreen, OutsideTextCannotStartASequence) {
-    const ScreenContext context{{"001", "501"},
-                                "\x1b=\x20\x20X",
-                                std::chrono::seconds(20),
-                                "\x0c\x1b"
-                                "C  (($$"};
-    ClientScreen screen(FirstScreen(context));
-    EXPECT_NE(screen.Row(11).find(": ?=  X"), std::string::npos);
-    EXPECT_NE(screen.Row(17).find("??C  (($$"), std::string::npos);
-    EXPECT_EQ(screen.Back(0, 0), '0');
-    EXPECT_NE(screen.Row(2).find("Servidor"), std::string::npos); // no second form feed
+    EXPECT_EQ(screen.Back(5, 0), '0');
 }
 
 TEST(DisplayStream, RefusesWhatTheScreenCannotShow) {

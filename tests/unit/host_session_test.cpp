@@ -128,13 +128,13 @@ TEST_F(HostSessionTest, AssignsNumbersPerTerminalIdThenSendsTheFirstScreen) {
         TestTerminal& terminal = *terminals.back();
         terminal.Identify(arrival.id);
         EXPECT_EQ(terminal.NextPayload(), arrival.numbers);
-        // The first screen: a record tagged with the terminal number whose data clears the screen.
+        // The first screen: the login, a record tagged with the terminal number.
         const Received screen = terminal.Next();
         ASSERT_EQ(screen.status, ReceiveStatus::Frame);
         EXPECT_EQ(screen.frame.kind, 1);
         const std::string payload = screen.frame.PayloadText();
         EXPECT_EQ(payload.substr(0, 3), arrival.numbers.substr(3, 3));
-        EXPECT_EQ(payload.at(3), '\f');
+        EXPECT_NE(payload.find("Usuario:"), std::string::npos);
         EXPECT_EQ(payload.find('\0'), std::string::npos); // the client ends a record at a zero byte
     }
 }
@@ -243,18 +243,21 @@ TEST_F(HostSessionTest, HangsUpOnATerminalThatStopsAnswering) {
     EXPECT_NE(ended->detail.find("keep-alive"), std::string::npos);
 }
 
-TEST_F(HostSessionTest, AnswersAScreenReplyWithAScreenShowingIt) {
+// The reply goes to the application behind the session, and its answer comes back; the log
+// shows the reply with its control bytes made harmless.
+TEST_F(HostSessionTest, AnswersAScreenReplyWithTheApplicationsNextScreen) {
     TestTerminal terminal(Start(Config()));
     terminal.Identify("REPLY01");
     ASSERT_EQ(terminal.NextPayload(), "***001501");
     ASSERT_EQ(terminal.Next().status, ReceiveStatus::Frame);
-    terminal.Send(1, "001HELLO\x1b=!!");
+    terminal.Send(1, "001\x1b=!!    demo    ");
     const auto reply = events.Take(Kind::ScreenReply);
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->detail, "HELLO?=!!"); // the escape byte is not passed on to the log
+    EXPECT_EQ(reply->detail, "?=!!    demo    ");
     const std::string screen = terminal.NextPayload();
-    EXPECT_EQ(screen.substr(0, 4), "001\f");
-    EXPECT_NE(screen.find("HELLO?=!!"), std::string::npos); // nor echoed as a sequence
+    EXPECT_EQ(screen.substr(0, 3), "001");
+    EXPECT_NE(screen.find("... Usuario invalido ..."), std::string::npos);
+    EXPECT_EQ(screen.find("=!!"), std::string::npos); // the user's text is not echoed as a sequence
 }
 
 TEST_F(HostSessionTest, StopEndsOpenSessionsAndTheListener) {

@@ -1,0 +1,146 @@
+// Key presses and releases of the input fields, the screen reply and the function key message.
+#include "fields/Keyboard.h"
+
+#include <string>
+
+#include "fields/FieldEditor.h"
+#include "fields/FieldList.h"
+#include "fields/KeyCodes.h"
+#include "fields/KeyboardSeat.h"
+#include "fields/NumberFormat.h"
+#include "link/Transmitter.h"
+#include "screen/ScreenFlush.h"
+
+namespace vaz {
+namespace {
+
+constexpr uint8_t kReplyKind = 1;
+
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+Keyboard::Keyboard(TerminalState& state, FieldList& fields, FieldEditor& editor, Transmitter& transmitter,
+                   FrontEnd& frontEnd, KeyboardSeat& seat)
+    : state_(state), fields_(fields), editor_(editor), transmitter_(transmitter), frontEnd_(frontEnd),
+      seat_(seat), self_(std::make_shared<Keyboard*>(this)) {}
+
+Keyboard::~Keyboard() = default;
+
+FieldEvents Keyboard::Events() {
+    FieldEvents events;
+    events.Entrada = [this](int n) { editor_.Entrada(n); };
+    events.Saida = [this](int n) { editor_.Saida(n); };
+    events.Change = [this](int n) { editor_.Change(n); };
+    events.Tecla = [this](int n, uint8_t key, bool repeat) { return Tecla(n, key, repeat); };
+    events.Tecla_Up = [this](int n, int code, unsigned shift, bool repeat) { Tecla_Up(n, code, shift, repeat); };
+    events.AceitaTexto = [this](int n, const std::string& before, const std::string& after) {
+        return editor_.AceitaTexto(n, before, after);
+    };
+    return events;
+}
+
+// A code of 0 (that key does not transmit) never matches: no typed key is 0.
+bool Keyboard::IsTransmitKey(uint8_t key) const {
+    return key == state_.link.TransmitKeyEsc || key == state_.link.TransmitKeyPlus;
+}
+
+uint8_t Keyboard::Tecla(int field, uint8_t key, bool autoRepeat) {
+    if (key == 0 || fields_.Control(field) == nullptr) return 0;
+    if (key == kKeyEnter) {
+        editor_.PxmoCampo();
+        return 0;
+    }
+    if (IsTransmitKey(key)) {
+        if (!autoRepeat) TransmiteTela(field);
+        return 0;
+    }
+    return TypedKey(field, key);
+}
+
+// Acceptance by the field's kind; a refused key beeps.
+uint8_t Keyboard::TypedKey(int field, uint8_t key) {
+    const FieldKind kind = fields_.Entry(field).Kind();
+    if (kind == FieldKind::Digit && key != kKeyBackspace && !IsDigit(key)) {
+        seat_.Beep();
+        return 0;
+    }
+    state_.keys.ArrowGuard = (key == '2' || key == '8') ? 1 : 0;
+    if (kind == FieldKind::Numeric) {
+        if (key == ',' || key == '.') key = static_cast<uint8_t>(kDecimalSeparator);
+        const bool editing =
+            key == kKeyBackspace || IsDigit(key) || key == static_cast<uint8_t>(kDecimalSeparator);
+        if (editing && editor_.Edita_Campo(field, key)) return key;
+        seat_.Beep();
+        return 0;
+    }
+    state_.keys.FieldTyped = 1;
+    return key;
+}
+
+void Keyboard::Tecla_Up(int field, int keyCode, unsigned shift, bool autoRepeat) {
+    if (autoRepeat || fields_.Control(field) == nullptr) return;
+    if ((shift & kShiftAlt) != 0 && keyCode == kKeyCodeH) MostraHelp();
+    // The wait above serves host records, which may have replaced every field: from here on
+    // only the field list is used, never `field`.
+    if (state_.keys.ArrowGuard == 0) {
+        if (keyCode == kKeyCodeUp) editor_.AntCampo();
+        if (keyCode == kKeyCodeDown) editor_.PxmoCampo();
+    }
+    state_.keys.ArrowGuard = 0;
+    if (keyCode >= kKeyCodeF1 && keyCode <= kKeyCodeF12) EnviaTeclaFuncao(keyCode - kKeyCodeF1 + 1);
+}
+
+void Keyboard::TransmiteTela(int field) {
+    seat_.LeaveFields();
+    // The window system runs the leave handler when the focus moves, but not in a window that
+    // is not active: run it here too (a second run changes nothing), so the field being edited
+    // is always formatted before its digits are taken.
+    editor_.Saida(field);
+    editor_.SalvaCampos();
+    ReplyBuffer& reply = state_.reply;
+    reply.Clear();
+    for (int n = 0; n < fields_.Count(); ++n) {
+        const FieldEntry& entry = fields_.Entry(n);
+        reply.Concatena(fields_.Control(n)->Text(), entry.L, static_cast<char>(entry.TypeCode));
+    }
+    const std::string_view bytes = reply.Reply();
+    transmitter_.Transmite(kReplyKind, state_.link.TerminalNumber(), reply.data(), bytes.size());
+    seat_.EndLeaveFields();
+}
+
+// ESC and the key's two-digit number; no field content goes with it.
+void Keyboard::EnviaTeclaFuncao(int number) {
+    editor_.SalvaCampos();
+    ReplyBuffer& reply = state_.reply;
+    reply.Clear();
+    const char message[3] = {static_cast<char>(kKeyEsc), static_cast<char>('0' + number / 10),
+                             static_cast<char>('0' + number % 10)};
+    reply.Concatena(std::string_view(message, 3), 3, 'A');
+    transmitter_.Transmite(kReplyKind, state_.link.TerminalNumber(), reply.data(), reply.Reply().size());
+}
+
+// Opened again while already open (Alt+H from a field during the wait), the inner wait ends
+// with the outer one when the window closes.
+void Keyboard::MostraHelp() {
+    std::weak_ptr<Keyboard*> alive = self_;
+    const auto formClose = [alive] {
+        if (const auto self = alive.lock()) (*self)->FormClose();
+    };
+    state_.keys.HelpOpen = 1;
+    if (seat_.ShowHelp(formClose)) {
+        while (state_.keys.HelpOpen != 0)
+            seat_.WaitForEvents();
+    } else {
+        state_.keys.HelpOpen = 0;
+    }
+    Dflush('P', state_, fields_, frontEnd_);
+}
+
+void Keyboard::FormClose() {
+    state_.keys.HelpOpen = 0;
+}
+
+} // namespace vaz

@@ -1,0 +1,69 @@
+// The keys of the input fields: Tecla (press), Tecla_Up (release), transmission and function keys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "fields/FieldControl.h"
+#include "link/TerminalState.h"
+
+namespace vaz {
+
+class FieldEditor;
+class FieldList;
+class FrontEnd;
+class KeyboardSeat;
+class Transmitter;
+
+// Every key acts through the field that has the focus: with no field on the screen, nothing
+// reaches the host.
+//
+// Auto-repeat: a held key must not become a burst of screens sent to the host. An auto-repeated
+// press of a transmit key is dropped (only the first press transmits), and auto-repeated
+// releases are ignored altogether (window systems that repeat send a release with every repeated
+// press; only the last release is the user letting go), so a held function key sends once, when
+// it is released, and a held arrow moves once. Held Enter and typed characters repeat as usual.
+class Keyboard {
+public:
+    Keyboard(TerminalState& state, FieldList& fields, FieldEditor& editor, Transmitter& transmitter,
+             FrontEnd& frontEnd, KeyboardSeat& seat);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // A typed character in field `field` (code page 1252; 8 backspace, 13 Enter, 27 ESC). Returns
+    // the character the field is to insert ('.' becomes ',' in a numeric field), 0 when dropped.
+    // The key is judged by the field it was typed in, which is CurrentField whenever that field
+    // was entered.
+    uint8_t Tecla(int field, uint8_t key, bool autoRepeat = false);
+
+    // A released key: its code (KeyCodes.h) and the modifiers held (KeyShift bits). Alt+H waits
+    // here, serving events, until the help window closes.
+    void Tecla_Up(int field, int keyCode, unsigned shift, bool autoRepeat = false);
+
+    // The help window closed: ends the wait of Tecla_Up.
+    void FormClose();
+
+    // The handlers every field control gets: editing (FieldEditor) and keys (here).
+    FieldEvents Events();
+
+private:
+    bool IsTransmitKey(uint8_t key) const;
+    uint8_t TypedKey(int field, uint8_t key);
+    // The screen reply: the focus leaves the fields, every field's text goes into the screen
+    // and one item per field goes to the host.
+    void TransmiteTela(int field);
+    void EnviaTeclaFuncao(int number);
+    void MostraHelp();
+
+    TerminalState& state_;
+    FieldList& fields_;
+    FieldEditor& editor_;
+    Transmitter& transmitter_;
+    FrontEnd& frontEnd_;
+    KeyboardSeat& seat_;
+    // The help window may outlive the keyboard: its close handler holds only a weak reference.
+    std::shared_ptr<Keyboard*> self_;
+};
+
+} // namespace vaz
