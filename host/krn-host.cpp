@@ -24,11 +24,14 @@ using vaz::host::SessionEvent;
 
 constexpr const char* kUsage =
     "usage: krn-host [--port N] [--allow ID[,ID...]] [--keepalive SECONDS] [--printer-base N]\n"
+    "                [--user NAME] [--password TEXT]\n"
     "  --port N           TCP port on 127.0.0.1 (default 600; 0 picks a free one)\n"
     "  --allow IDS        only these TerminalIds may connect (the option may be repeated)\n"
     "  --keepalive S      seconds between keep-alive frames (default 20)\n"
     "  --printer-base N   printer number of the first terminal (default 501)\n"
-    "Every terminal gets the sample application: log in as user \"demo\", password \"demo\".\n";
+    "  --user NAME        the sample application's user (default demo)\n"
+    "  --password TEXT    the sample application's password (default demo)\n"
+    "Every terminal gets the sample application, whose login screen shows its user and password.\n";
 
 struct Options {
     uint16_t port = 600;
@@ -73,6 +76,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.config.keepAliveInterval = std::chrono::seconds(*number);
         } else if (option == "--printer-base" && (number = ParseNumber(value, 2, 999))) {
             options.config.firstPrinterNumber = static_cast<int>(*number);
+        } else if (option == "--user" && !value.empty() && value.size() <= 8) {
+            options.config.demoUser = value;
+        } else if (option == "--password" && !value.empty() && value.size() <= 8) {
+            options.config.demoPassword = value;
         } else if (option == "--allow") {
             if (!options.config.allowList) options.config.allowList.emplace();
             AddAllowed(value, *options.config.allowList);
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
     try {
         vaz::host::HostServer server(options->config);
         const uint16_t port = server.Start(options->port);
-        std::cout << "krn-host listening on 127.0.0.1:" << port << " (user demo, password demo)" << std::endl;
+        std::cout << "krn-host listening on 127.0.0.1:" << port << " (user " << options->config.demoUser << ")" << std::endl;
         int signal = 0;
         sigwait(&signals, &signal);
         std::cout << "krn-host stopping (" << strsignal(signal) << ")" << std::endl;

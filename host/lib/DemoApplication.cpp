@@ -114,7 +114,7 @@ std::vector<OutgoingRecord> DemoApplication::OnFunctionKey(int key) {
     if (key != 3) return Message("A tecla F" + std::to_string(key) + " nao tem funcao nesta tela.");
     switch (current_) {
     case DemoScreen::Login:
-        return Message("Identifique-se: usuario demo, senha demo.");
+        return Message("Identifique-se: " + LoginHint() + ".");
     case DemoScreen::Menu:
         return Screen(ShowLogin("Sessao encerrada."));
     case DemoScreen::Order:
@@ -134,9 +134,9 @@ std::vector<OutgoingRecord> DemoApplication::OnFunctionKey(int key) {
 
 std::vector<OutgoingRecord> DemoApplication::OnLogin(const ScreenReply& reply) {
     // The terminal's auto-login recognises these two messages and tells its user.
-    if (reply.Text(login::kUser) != kDemoUser) return Screen(ShowLogin("... Usuario invalido ..."));
-    if (reply.Text(login::kPassword) != kDemoPassword) return Screen(ShowLogin("... Password invalida ..."));
-    return Screen(ShowMenu("Bem-vindo, " + std::string(kDemoUser) + "."));
+    if (reply.Text(login::kUser) != context_.user) return Screen(ShowLogin("... Usuario invalido ..."));
+    if (reply.Text(login::kPassword) != context_.password) return Screen(ShowLogin("... Password invalida ..."));
+    return Screen(ShowMenu("Bem-vindo, " + Printable(context_.user, 8) + "."));
 }
 
 std::vector<OutgoingRecord> DemoApplication::OnMenu(const ScreenReply& reply) {
@@ -215,7 +215,7 @@ std::string DemoApplication::ShowLogin(const std::string& message) {
     stored_.reset(static_cast<size_t>(DemoScreen::Login));
     bytes += Run(DemoScreen::Login);
     DisplayStream info;
-    info.TextAt(17, 16,
+    info.TextAt(11, 19, "Demonstracao: " + LoginHint() + ".").TextAt(17, 16,
                 "Terminal " + context_.numbers.terminal + "   Impressora " + context_.numbers.printer +
                     "   Id " + Printable(context_.terminalId, 15));
     bytes += info.Bytes();
@@ -266,6 +266,10 @@ std::string DemoApplication::RecordOrder() {
                        "Quantidade .: " + FormatAmount(order_.quantity, 0),
                        "Preco unit. : " + FormatAmount(order_.priceCents, 2),
                        "Total ......: " + FormatAmount(total, 2), "Observacao .: " + order_.note});
+}
+
+std::string DemoApplication::LoginHint() const {
+    return "usuario " + Printable(context_.user, 8) + ", senha " + Printable(context_.password, 8);
 }
 
 std::vector<OutgoingRecord> DemoApplication::Message(const std::string& text) {

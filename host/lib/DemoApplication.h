@@ -67,6 +67,8 @@ private:
     std::string OpenHelp();
     std::string CloseHelp();
     std::string RecordOrder();
+    // "usuario demo, senha demo": the login a newcomer is told.
+    std::string LoginHint() const;
     // A record that only draws: the message line, the fields keeping what was typed.
     static std::vector<OutgoingRecord> Message(const std::string& text);
     static std::string MessageLine(const std::string& text);

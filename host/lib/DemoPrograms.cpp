@@ -36,12 +36,11 @@ DemoProgram Login() {
     s.Box(4, 16, 8, 47, '0', '7')
         .TextAt(5, 19, "Identifique-se para entrar no sistema.")
         .TextAt(7, 22, "Usuario:")
-        .TextAt(9, 22, "Senha..:")
-        .TextAt(11, 19, "Demonstracao: usuario demo, senha demo.");
+        .TextAt(9, 22, "Senha..:");
     HintBar(s, "ESC ou + entra   Enter: campo seguinte   F1 ajuda   ALT+H help");
     return Finish(DemoScreen::Login, s, {{7, 31, 8, 'X', false, true}, {9, 31, 8, 'X', true, false}},
                   {"Entrada no sistema de demonstracao", "",
-                   "Usuario demo, senha demo (a senha aparece como *).",
+                   "Usuario e senha: os da linha abaixo do quadro.", "A senha aparece como *.",
                    "O usuario completo passa sozinho a senha.", "ESC ou + transmite; Enter muda de campo."});
 }
 

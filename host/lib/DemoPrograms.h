@@ -41,8 +41,5 @@ inline constexpr size_t kName = 0, kTaxId = 1, kPostCode = 2, kState = 3, kCredi
 // The row every screen leaves free for the host's messages.
 inline constexpr int kMessageRow = 21;
 
-// The sample application's user and password.
-inline constexpr const char* kDemoUser = "demo";
-inline constexpr const char* kDemoPassword = "demo";
 
 } // namespace vaz::host

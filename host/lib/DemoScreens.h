@@ -13,6 +13,9 @@ namespace vaz::host {
 struct ScreenContext {
     TerminalNumbers numbers;
     std::string terminalId;
+    // The sample application's login.
+    std::string user = "demo";
+    std::string password = "demo";
 };
 
 // Makes outside text safe to show or print: bytes outside 32..126 become '?', at most maxLength.

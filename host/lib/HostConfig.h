@@ -37,6 +37,10 @@ struct HostConfig {
     std::chrono::milliseconds identificationWait{10000};
     // After "###", how long the host waits for the client to hang up before closing itself.
     std::chrono::milliseconds refusalLinger{1000};
+    // The sample application's one user and password (given to newcomers, shown on its login
+    // screen: a demonstration account, not a secret).
+    std::string demoUser = "demo";
+    std::string demoPassword = "demo";
     // Called from the sessions' threads, possibly several at once.
     std::function<void(const SessionEvent&)> onEvent;
 };

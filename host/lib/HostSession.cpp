@@ -42,7 +42,7 @@ void HostSession::Run() {
         numbers_ = *numbers;
         connection_.SendRecord(1, std::string(kNumbersTag) + numbers_.terminal + numbers_.printer);
         Report(SessionEvent::Kind::Identified, numbers_.terminal + " " + numbers_.printer);
-        app_.emplace(ScreenContext{numbers_, terminalId_});
+        app_.emplace(ScreenContext{numbers_, terminalId_, config_.demoUser, config_.demoPassword});
         Send(app_->Start());
         Serve();
     } catch (const std::exception& e) {

@@ -154,9 +154,11 @@ TEST_F(FieldControlTest, MaximumLengthLimitsTypingOnly) {
 TEST_F(FieldControlTest, FocusAndChangeReachTheHandlersExceptForWindowFocus) {
     TKrnEdit* edit = Make(Params(4, 0, 5, 5, false, 7));
     std::vector<std::string> log;
-    edit->Attach(FieldEvents{[&](int n) { log.push_back("Entrada " + std::to_string(n)); },
-                             [&](int n) { log.push_back("Saida " + std::to_string(n)); },
-                             [&](int n) { log.push_back("Change " + std::to_string(n)); }});
+    FieldEvents events;
+    events.Entrada = [&](int n) { log.push_back("Entrada " + std::to_string(n)); };
+    events.Saida = [&](int n) { log.push_back("Saida " + std::to_string(n)); };
+    events.Change = [&](int n) { log.push_back("Change " + std::to_string(n)); };
+    edit->Attach(events);
     edit->SetText("ab");
     EXPECT_EQ(log, (std::vector<std::string>{"Change 7"}));
 
@@ -190,9 +192,9 @@ TEST_F(FieldControlTest, SetFocusSelectsTheWholeText) {
 // widget goes when the event loop comes round.
 TEST_F(FieldControlTest, ReleaseOfTheFocusedFieldRunsNoHandler) {
     std::vector<std::string> log;
-    const FieldEvents events{[&](int n) { log.push_back("Entrada " + std::to_string(n)); },
-                             [&](int n) { log.push_back("Saida " + std::to_string(n)); },
-                             {}};
+    FieldEvents events;
+    events.Entrada = [&](int n) { log.push_back("Entrada " + std::to_string(n)); };
+    events.Saida = [&](int n) { log.push_back("Saida " + std::to_string(n)); };
     TKrnEdit* first = Make(Params(6, 0, 4, 4, false, 0));
     TKrnEdit* second = Make(Params(7, 0, 4, 4, false, 1));
     first->Attach(events);

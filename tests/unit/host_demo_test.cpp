@@ -115,7 +115,9 @@ TEST(ScreenReply, ReadsFixedWidthItemsAndFunctionKeys) {
         ASSERT_EQ(reply.Count(), c.items.size());
         for (size_t i = 0; i < c.items.size(); ++i)
             EXPECT_EQ(reply.Item(i), c.items[i]);
-        if (c.kind == ScreenReply::Kind::Malformed) EXPECT_FALSE(reply.Error().empty());
+        if (c.kind == ScreenReply::Kind::Malformed) {
+            EXPECT_FALSE(reply.Error().empty());
+        }
     }
 }
 
@@ -283,6 +285,19 @@ TEST_F(DemoThroughTheClient, WalksEveryScreenWithTheTerminalInStep) {
         EXPECT_EQ(h.state.dispatch.RecordState, 0);
         EXPECT_TRUE(h.frontEnd.boxes.empty());
     }
+}
+
+// The login is the host's setting: the screen tells the configured one, and only it opens the menu.
+TEST(DemoLogin, IsTheConfiguredOne) {
+    test::CoreHarness h;
+    h.state.link.SetNumbers("001", "501");
+    DemoApplication app(ScreenContext{{"001", "501"}, "ID", "ana", "s3"});
+    h.Feed("\x01" "001" + app.Start().at(0).data);
+    EXPECT_NE(test::RowText(h.state.screen, 11).find("usuario ana, senha s3"), std::string::npos);
+    app.Answer(Pad("demo", 8) + Pad("demo", 8));
+    EXPECT_EQ(app.Current(), DemoScreen::Login);
+    app.Answer(Pad("ana", 8) + Pad("s3", 8));
+    EXPECT_EQ(app.Current(), DemoScreen::Menu);
 }
 
 // Text that came from outside (the TerminalId, what the user typed) cannot move the cursor or
