@@ -83,7 +83,7 @@ DemoProgram Order() {
 
 DemoProgram Confirm() {
     DisplayStream s;
-    s.Box(6, 10, 10, 59, '0', '6')
+    s.Panel(6, 10, 10, 59, '0', '6')
         .TextAt(7, 12, "Confirma o pedido?")
         .TextAt(14, 12, "Confirma (S/N):")
         .TextAt(15, 12, "S ou F10 grava; N ou F3 volta ao pedido como estava.");
@@ -124,7 +124,7 @@ DemoProgram Result() {
 
 DemoProgram Help() {
     DisplayStream s;
-    s.Box(3, 8, 14, 63, '7', '5')
+    s.Panel(3, 8, 14, 63, '7', '5')
         .TextAt(4, 10, "Ajuda - teclas do terminal")
         .TextAt(6, 10, "ESC ou +   transmite a tela ao servidor")
         .TextAt(7, 10, "Enter      passa ao campo seguinte")

@@ -48,6 +48,13 @@ DisplayStream& DisplayStream::Box(int top, int left, int rows, int columns, char
     return *this;
 }
 
+DisplayStream& DisplayStream::Panel(int top, int left, int rows, int columns, char fore, char back) {
+    Box(top, left, rows, columns, fore, back);
+    for (int row = top; row <= top + rows; ++row)
+        TextAt(row, left, std::string(static_cast<size_t>(columns) + 1, ' '));
+    return *this;
+}
+
 DisplayStream& DisplayStream::Text(std::string_view text) {
     for (const char c : text)
         bytes_ += (c >= 32 && c <= 126) ? c : '?';

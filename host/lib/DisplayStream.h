@@ -20,6 +20,9 @@ public:
     // ESC 'C' top+32 left+32 rows+32 columns+32 fore back: colours the cells from (top, left) to
     // (top + rows, left + columns), both included. fore and back are colour codes '0'..'7'.
     DisplayStream& Box(int top, int left, int rows, int columns, char fore, char back);
+    // A box whose cells are also blanked: a pop-up over what the screen shows (a box alone
+    // colours the cells and leaves their characters).
+    DisplayStream& Panel(int top, int left, int rows, int columns, char fore, char back);
     // Characters at the cursor. Only 32..126 show on the client; any other byte (a control byte
     // would start a sequence of its own) is written as '?'.
     DisplayStream& Text(std::string_view text);

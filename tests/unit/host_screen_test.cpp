@@ -68,6 +68,17 @@ TEST(DisplayStream, DrawsWhatTheClientShows) {
     EXPECT_EQ(screen.Back(5, 0), '0');
 }
 
+// A pop-up panel hides the text it lies over, and only that.
+TEST(DisplayStream, PanelBlanksTheTextUnderIt) {
+    DisplayStream stream;
+    stream.TextAt(10, 0, "0123456789").Panel(9, 2, 2, 3, '0', '6');
+    ClientScreen screen(stream.Bytes());
+    EXPECT_EQ(screen.Row(10).substr(0, 10), "01    6789");
+    EXPECT_EQ(screen.Row(23).substr(0, 8), "OLD TEXT") << "rows outside the panel keep their text";
+    EXPECT_EQ(screen.Back(11, 5), '6');
+    EXPECT_EQ(screen.Back(11, 6), '0');
+}
+
 TEST(DisplayStream, RefusesWhatTheScreenCannotShow) {
     const struct {
         const char* name;
