@@ -66,16 +66,27 @@ void TScreenView::FormPaint(QPainter& painter) {
     if (!state_.link.LinkUp) return;
     painter.setFont(cellFont_);
     for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kColumns; ++col)
-            PaintBackground(painter, row, col);
+        PaintBackground(painter, row);
         PaintCharacters(painter, row);
     }
 }
 
-void TScreenView::PaintBackground(QPainter& painter, int row, int col) {
-    const PixelRect r = CellRect(row, col);
-    const uint8_t back = state_.screen.BackPlane[static_cast<size_t>(CellIndex(row, col))];
-    painter.fillRect(QRect(r.x, r.y, r.width, r.height), CodeColour(back, kOtherBack));
+// The cells' backgrounds of one row, one rectangle per run of neighbouring cells of one colour.
+void TScreenView::PaintBackground(QPainter& painter, int row) {
+    const auto colourAt = [&](int col) {
+        return CodeColour(state_.screen.BackPlane[static_cast<size_t>(CellIndex(row, col))], kOtherBack).rgb();
+    };
+    int runStart = 0;
+    QRgb runColour = colourAt(0);
+    for (int col = 1; col <= kColumns; ++col) {
+        const QRgb colour = col < kColumns ? colourAt(col) : 0;
+        if (col < kColumns && colour == runColour) continue;
+        const PixelRect first = CellRect(row, runStart);
+        const PixelRect last = CellRect(row, col - 1);
+        painter.fillRect(QRect(first.x, first.y, last.x + last.width - first.x, first.height), QColor(runColour));
+        runStart = col;
+        runColour = colour;
+    }
 }
 
 // The characters of one row, drawn as runs of neighbouring cells of one colour: the font

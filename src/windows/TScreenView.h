@@ -31,7 +31,7 @@ private:
     // so that the idle window shows only its colour and the logo. Field texts are left alone:
     // each field control shows its own text over its cells.
     void FormPaint(QPainter& painter);
-    void PaintBackground(QPainter& painter, int row, int col);
+    void PaintBackground(QPainter& painter, int row);
     void PaintCharacters(QPainter& painter, int row);
 
     const TerminalState& state_;

@@ -81,10 +81,12 @@ TEST_F(RenderTest, BackgroundCodesFillTheirCellsExactly) {
             for (int x = r.x; x < r.x + 8; ++x)
                 matching += (shot.pixel(x, y) & 0xFFFFFF) == (c.colour & 0xFFFFFF);
         EXPECT_EQ(matching, 8 * 16);
-        if (c.col > 0 && c.back != '3')
+        if (c.col > 0 && c.back != '3') {
             EXPECT_EQ(shot.pixel(r.x - 1, r.y) & 0xFFFFFF, 0x00FFFFu) << "left neighbour";
-        if (c.row > 0 && c.back != '3')
+        }
+        if (c.row > 0 && c.back != '3') {
             EXPECT_EQ(shot.pixel(r.x, r.y - 1) & 0xFFFFFF, 0x00FFFFu) << "cell above";
+        }
     }
     EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, kWindowColour & 0xFFFFFF) << "the row above the grid";
     EXPECT_EQ(shot.pixel(0, kGridBottom) & 0xFFFFFF, kWindowColour & 0xFFFFFF) << "the row below it";
@@ -115,8 +117,12 @@ TEST_F(RenderTest, CharactersAreDrawnInTheirCellsInTheirColours) {
         EXPECT_LT(ink.top, 8) << "the glyph starts near the cell's top, not above it";
         EXPECT_LE(ink.bottom, 15);
         // Nothing of it spills into the neighbouring cells (all background).
-        if (c.col + 1 < kColumns) EXPECT_EQ(InkOf(shot, c.row, c.col + 1, c.ink, qRgb(0, 0, 0)).exact, 0);
-        if (c.row > 0) EXPECT_EQ(InkOf(shot, c.row - 1, c.col, c.ink, qRgb(0, 0, 0)).exact, 0);
+        if (c.col + 1 < kColumns) {
+            EXPECT_EQ(InkOf(shot, c.row, c.col + 1, c.ink, qRgb(0, 0, 0)).exact, 0);
+        }
+        if (c.row > 0) {
+            EXPECT_EQ(InkOf(shot, c.row - 1, c.col, c.ink, qRgb(0, 0, 0)).exact, 0);
+        }
     }
     // The accent of 'É' lies above the ink of a plain 'E' drawn the same way.
     Put(14, 51, 'E', '7', '1');
