@@ -8,6 +8,7 @@
 #include "fields/KeyCodes.h"
 #include "fields/KeyboardSeat.h"
 #include "fields/NumberFormat.h"
+#include "link/FrontEnd.h"
 #include "link/Transmitter.h"
 #include "screen/ScreenFlush.h"
 
@@ -15,6 +16,7 @@ namespace vaz {
 namespace {
 
 constexpr uint8_t kReplyKind = 1;
+constexpr const char* kReplyTooLong = "Os campos desta tela excedem 1949 caracteres: a tela não foi transmitida !!!";
 
 bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
@@ -105,6 +107,14 @@ void Keyboard::TransmiteTela(int field) {
     for (int n = 0; n < fields_.Count(); ++n) {
         const FieldEntry& entry = fields_.Entry(n);
         reply.Concatena(fields_.Control(n)->Text(), entry.L, static_cast<char>(entry.TypeCode));
+    }
+    if (reply.Cut()) {
+        // The host would take a screen with its last fields missing or cut for what was typed:
+        // nothing is sent, and the user's values stay in the fields.
+        seat_.EndLeaveFields();
+        frontEnd_.ShowBox(BoxKind::Error, kReplyTooLong);
+        fields_.FocusField(state_.fields.CurrentField);
+        return;
     }
     const std::string_view bytes = reply.Reply();
     transmitter_.Transmite(kReplyKind, state_.link.TerminalNumber(), reply.data(), bytes.size());

@@ -28,6 +28,7 @@ size_t PadCount(int width, size_t length) {
 
 void ReplyBuffer::Clear() {
     std::memset(bytes_.data(), 0, kTextArea);
+    cut_ = false;
 }
 
 size_t ReplyBuffer::End() const {
@@ -38,6 +39,7 @@ size_t ReplyBuffer::End() const {
 // Writes up to count copies of c from pos, stopping at the reply limit; returns the new end.
 size_t ReplyBuffer::Put(size_t pos, char c, size_t count) {
     size_t n = std::min(count, kMaxReply - pos);
+    cut_ = cut_ || n < count;
     std::memset(bytes_.data() + pos, static_cast<uint8_t>(c), n);
     return pos + n;
 }
@@ -45,6 +47,7 @@ size_t ReplyBuffer::Put(size_t pos, char c, size_t count) {
 // Writes the text from pos, stopping at the reply limit; returns the new end.
 size_t ReplyBuffer::PutText(size_t pos, std::string_view text) {
     size_t n = std::min(text.size(), kMaxReply - pos);
+    cut_ = cut_ || n < text.size();
     std::memcpy(bytes_.data() + pos, text.data(), n);
     return pos + n;
 }

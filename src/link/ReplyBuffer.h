@@ -33,6 +33,8 @@ public:
 
     // The reply composed so far: the bytes before the first zero of the text area.
     std::string_view Reply() const;
+    // True when an item since the last Clear() did not fit whole: the reply is not what was asked.
+    bool Cut() const { return cut_; }
 
     uint8_t* data() { return bytes_.data(); }
     const uint8_t* data() const { return bytes_.data(); }
@@ -43,6 +45,7 @@ private:
     size_t PutText(size_t pos, std::string_view text);
 
     std::array<uint8_t, kSize> bytes_{};
+    bool cut_ = false;
 };
 
 } // namespace vaz

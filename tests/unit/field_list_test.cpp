@@ -340,7 +340,9 @@ TEST_F(FieldListTest, ReloadReadsCellsInOrderAcrossTheRowEnd) {
 
 TEST_F(FieldListTest, FocusFieldFocusesExistingFieldsOnly) {
     std::vector<int> entered;
-    list.SetEvents(FieldEvents{[&](int n) { entered.push_back(n); }, {}, {}});
+    FieldEvents events;
+    events.Entrada = [&](int n) { entered.push_back(n); };
+    list.SetEvents(events);
     Add(0, 0, 3, 'A');
     Add(1, 0, 3, 'A');
     Add(2, 0, 3, 'A');
@@ -361,7 +363,9 @@ TEST(NullFieldControls, KeepTextAndReportFocus) {
     NullFieldControlFactory factory;
     int entered = -1;
     FieldControlPtr control = factory.Create(FieldControlParams{4, 2, 3, 5, 5, false});
-    control->Attach(FieldEvents{[&](int n) { entered = n; }, {}, {}});
+    FieldEvents events;
+    events.Entrada = [&](int n) { entered = n; };
+    control->Attach(events);
     control->SetText("xyz");
     EXPECT_EQ(control->Text(), "xyz");
     control->SetFocus();

@@ -135,6 +135,13 @@ protected:
         return wakeChanged.wait_for(lock, kPatience, [&] { return queues->ScreenCount() >= n; });
     }
 
+    // The wake of a record comes just after the record is in its queue: a test that counts
+    // wakes waits for them too.
+    bool WaitWakes(int n) {
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        return wakeChanged.wait_for(lock, kPatience, [&] { return wakes >= n; });
+    }
+
     int WakeCount() {
         std::lock_guard<std::mutex> lock(wakeMutex);
         return wakes;
@@ -195,7 +202,8 @@ TEST_F(ReceiveThreadTest, QueuesRecordsInArrivalOrderByKind) {
     EXPECT_EQ(Take('F'), Cat({Hex({7}), blanks}));
     EXPECT_EQ(Take('F'), Hex({21}));
     EXPECT_TRUE(Take('F').empty());
-    EXPECT_EQ(WakeCount(), 4);
+    ASSERT_TRUE(WaitWakes(4));
+    EXPECT_EQ(WakeCount(), 4) << "one wake per screen record, none for the file records";
 }
 
 // The reader must assemble a frame from as many pieces as the network delivers.

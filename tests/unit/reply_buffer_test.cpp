@@ -70,7 +70,11 @@ TEST(ReplyLimit, AReplyFilledExactlyToTheLimitTakesNothingMore) {
     buffer.Concatena("9", 949, 'N');
     ASSERT_EQ(buffer.Reply().size(), ReplyBuffer::kMaxReply);
     EXPECT_EQ(buffer.Reply(), Repeat(' ', 1000) + Repeat('0', 948) + "9");
+    EXPECT_FALSE(buffer.Cut()) << "an item that just fits is whole";
+    buffer.Concatena("", 0, 'A');
+    EXPECT_FALSE(buffer.Cut()) << "an empty item loses nothing";
     buffer.Concatena("more", 4, 'A');
+    EXPECT_TRUE(buffer.Cut());
     buffer.Concatena("1", 1, 'N');
     EXPECT_EQ(buffer.Reply(), Repeat(' ', 1000) + Repeat('0', 948) + "9");
     EXPECT_EQ(buffer.data()[ReplyBuffer::kMaxReply], 0);
@@ -97,6 +101,9 @@ TEST(ReplyLimit, TheItemThatCrossesTheLimitIsCut) {
         buffer.Concatena(Repeat('A', 1900), 0, 'A');
         buffer.Concatena(c.item.text, c.item.width, c.item.code);
         EXPECT_EQ(buffer.Reply(), Repeat('A', 1900) + c.tail);
+        EXPECT_TRUE(buffer.Cut());
+        buffer.Clear();
+        EXPECT_FALSE(buffer.Cut()) << "a new reply starts whole";
         EXPECT_EQ(buffer.data()[ReplyBuffer::kMaxReply], 0);
         EXPECT_EQ(buffer.data()[ReplyBuffer::kTextArea], 'F')
             << "bytes past the text area are not the reply's";

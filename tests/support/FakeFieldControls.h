@@ -1,0 +1,120 @@
+// Field controls without a window that behave as the window's edit controls do wherever the
+// editing and keyboard logic can tell the difference: focus moves, selection, typing, changes.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fields/FieldControl.h"
+#include "fields/KeyCodes.h"
+
+namespace vaz::test {
+
+// At most one control has the focus. Moving it reports the leave of the field left before the
+// entry of the field entered, and then selects the whole text of the field entered, as the
+// window does. Setting a text puts the caret after it and reports the change. A pressed key goes
+// to the key handler first; what the handler lets through is typed over the selection (or,
+// for a backspace, deletes the selection or the character before the caret), unless it would
+// grow the text past the maximum length.
+class FakeFieldFactory : public FieldControlFactory {
+public:
+    class Control final : public FieldControl {
+    public:
+        Control(const FieldControlParams& params, FakeFieldFactory& owner) : params_(params), owner_(owner) {}
+
+        void SetText(const std::string& text) override {
+            text_ = text;
+            CaretAtEnd();
+            Report(events_.Change);
+        }
+        std::string Text() const override { return text_; }
+        void SetFocus() override {
+            owner_.MoveFocus(this);
+            selection_ = {0, static_cast<int>(text_.size())};
+        }
+        void Attach(FieldEvents events) override { events_ = std::move(events); }
+        const FieldControlParams& Params() const override { return params_; }
+        std::optional<CellPosition> FirstCell() const override {
+            const PixelRect r = CellRect(params_.row, params_.column);
+            return CellAt(r.x, r.y);
+        }
+        TextSelection Selection() const override { return selection_; }
+        void Release() override {
+            if (owner_.focused == this) owner_.focused = nullptr;
+            delete this;
+        }
+
+        void Select(int start, int end) { selection_ = {start, end}; }
+        void CaretAtEnd() { selection_ = {static_cast<int>(text_.size()), static_cast<int>(text_.size())}; }
+
+        // A key press that types `key`; returns what the key handler made of it (0: dropped).
+        // The handler must leave this control alive when it lets the key through.
+        uint8_t Press(uint8_t key, bool autoRepeat = false) {
+            const auto tecla = events_.Tecla;
+            const uint8_t typed = tecla ? tecla(params_.number, key, autoRepeat) : key;
+            if (typed != 0) Type(typed);
+            return typed;
+        }
+        // A key release: its key code (KeyCodes.h) and the modifiers held. The handler may
+        // release this control (records are handled while it waits for the help window), so
+        // it runs from a copy and nothing of the control is touched after it.
+        void Up(int keyCode, unsigned shift = kShiftNone, bool autoRepeat = false) {
+            const auto teclaUp = events_.Tecla_Up;
+            if (teclaUp) teclaUp(params_.number, keyCode, shift, autoRepeat);
+        }
+
+    private:
+        friend class FakeFieldFactory;
+        ~Control() override = default;
+
+        void Type(uint8_t key) {
+            const int size = static_cast<int>(text_.size());
+            int s = std::clamp(std::min(selection_.start, selection_.end), 0, size);
+            const int e = std::clamp(std::max(selection_.start, selection_.end), 0, size);
+            std::string after = text_;
+            if (key == kKeyBackspace && s == e) {
+                if (s > 0) after.erase(static_cast<size_t>(--s), 1);
+            } else {
+                after.erase(static_cast<size_t>(s), static_cast<size_t>(e - s));
+            }
+            if (key != kKeyBackspace) after.insert(static_cast<size_t>(s++), 1, static_cast<char>(key));
+            if (after.size() > static_cast<size_t>(params_.maxLength) && after.size() > text_.size()) return;
+            if (after == text_) return;
+            text_ = after;
+            selection_ = {s, s};
+            Report(events_.Change);
+        }
+        void Report(const std::function<void(int)>& handler) {
+            const std::function<void(int)> copy = handler;
+            if (copy) copy(params_.number);
+        }
+
+        FieldControlParams params_;
+        FakeFieldFactory& owner_;
+        std::string text_;
+        TextSelection selection_;
+        FieldEvents events_;
+    };
+
+    FieldControlPtr Create(const FieldControlParams& params) override {
+        return FieldControlPtr(new Control(params, *this));
+    }
+
+    // Moves the keyboard focus to `to`, or off every field when it is null.
+    void MoveFocus(Control* to) {
+        if (focused == to) return;
+        Control* left = focused;
+        focused = to;
+        if (left != nullptr) left->Report(left->events_.Saida);
+        if (to != nullptr) to->Report(to->events_.Entrada);
+    }
+
+    Control* focused = nullptr;
+};
+
+} // namespace vaz::test
