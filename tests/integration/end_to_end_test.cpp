@@ -1,6 +1,8 @@
 // The client against a scripted host and the demo host, typed into with Qt's key simulation: the
 // exact replies that reach the host, the screen stack with typed values, focus, auto-login, help.
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +219,39 @@ TEST_F(EndToEnd, HiddenFieldShowsStars) {
     Do({T("abc")});
     EXPECT_EQ(TextOf(Field(*client, 0)), "abc");
     EXPECT_EQ(Field(*client, 0)->displayText().toStdString(), "***");
+}
+
+// Text that arrives without a key press (a paste, an input method's commit) meets the rules of
+// typing: what the field's kind refuses, what code page 1252 cannot carry and what would overflow
+// a number are refused whole.
+TEST_F(EndToEnd, PastedAndComposedTextMeetTheRulesOfTyping) {
+    ScriptedHost host;
+    auto client = ShowForm(host, {{2, 10, 5, 'N'}, {4, 10, 5, '2'}, {6, 10, 6, 'X'}});
+    const auto paste = [&](int field, const char* text) {
+        TKrnEdit* edit = Field(*client, field);
+        edit->SetText("");
+        QApplication::clipboard()->setText(QString::fromUtf8(text));
+        edit->paste();
+        return TextOf(edit);
+    };
+    const auto compose = [&](int field, const char* text) {
+        TKrnEdit* edit = Field(*client, field);
+        edit->SetText("");
+        edit->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(text));
+        QApplication::sendEvent(edit, &commit);
+        return TextOf(edit);
+    };
+    EXPECT_EQ(paste(0, "12a"), "") << "a letter in a digit field";
+    EXPECT_EQ(paste(0, "123"), "123");
+    EXPECT_EQ(paste(1, "1234,5"), "") << "four integer digits where three fit";
+    EXPECT_EQ(paste(1, "123,45"), "123,45");
+    EXPECT_EQ(paste(2, "caf\xc3\xa9"), "caf\xc3\xa9") << "code page 1252 has it";
+    EXPECT_EQ(paste(2, "\xc5\x9d"), "") << "code page 1252 has no place for it";
+    EXPECT_EQ(paste(2, "a\tb"), "") << "a control character is never text";
+    EXPECT_EQ(compose(0, "7x"), "");
+    EXPECT_EQ(compose(2, "\xc3\xa3o"), "\xc3\xa3o");
 }
 
 // The host saves the screen, draws a pop-up with its own field, then puts the screen back: the
