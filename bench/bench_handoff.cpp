@@ -70,25 +70,6 @@ private:
     std::deque<std::function<void()>> queue_;
 };
 
-class NullView : public vaz::ConnectionView {
-public:
-    void SetMenuEnabled(vaz::MenuItem, bool) override {}
-    void SetConexaoCaption(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    void SetBackground(uint32_t) override {}
-    uint32_t Background() const override { return 0; }
-    void SetLogoVisible(bool) override {}
-    void HideMessagePanel() override {}
-    void ClearHelp() override {}
-    void CloseMainWindow() override {}
-};
-
-class NullTimers : public vaz::TimerService {
-public:
-    void StartTimer(vaz::TimerId, std::chrono::milliseconds) override {}
-    void StopTimer(vaz::TimerId) override {}
-};
-
 class BenchAdapter : public vaz::AdapterSource {
 public:
     std::vector<vaz::Adapter> List() const override {
@@ -187,8 +168,8 @@ int main(int argc, char** argv) {
                                         << "\r\nTeclaEsc=1\r\nCopia=B\r\n";
 
     LoopFrontEnd fe;
-    NullView view;
-    NullTimers timers;
+    vaz::NullConnectionView view;
+    vaz::NullTimerService timers;
     BenchAdapter adapters;
     NoVolume volume;
     vaz::TerminalState state;

@@ -18,25 +18,6 @@ namespace {
 
 constexpr int kWarmUpRuns = 20;
 
-class NullView : public ConnectionView {
-public:
-    void SetMenuEnabled(MenuItem, bool) override {}
-    void SetConexaoCaption(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    void SetBackground(uint32_t) override {}
-    uint32_t Background() const override { return 0; }
-    void SetLogoVisible(bool) override {}
-    void HideMessagePanel() override {}
-    void ClearHelp() override {}
-    void CloseMainWindow() override {}
-};
-
-class NullTimers : public TimerService {
-public:
-    void StartTimer(TimerId, std::chrono::milliseconds) override {}
-    void StopTimer(TimerId) override {}
-};
-
 // Queues one screen record as the receive thread does.
 bool Queue(Terminal& terminal, const std::string& payload) {
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
@@ -47,8 +28,8 @@ bool Queue(Terminal& terminal, const std::string& payload) {
 // wake-up would run it.
 void BM_ScreenReadyCore(benchmark::State& state) {
     BoxesToStderr frontEnd;
-    NullView view;
-    NullTimers timers;
+    NullConnectionView view;
+    NullTimerService timers;
     OneAdapter adapters;
     NoVolume volume;
     auto terminalState = std::make_unique<TerminalState>();

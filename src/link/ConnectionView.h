@@ -26,4 +26,19 @@ public:
     virtual void CloseMainWindow() = 0;
 };
 
+// A view that shows nothing, where the core runs without a window (benchmarks, tests that do not
+// look at the window's state).
+class NullConnectionView final : public ConnectionView {
+public:
+    void SetMenuEnabled(MenuItem, bool) override {}
+    void SetConexaoCaption(const std::string&) override {}
+    void SetCaption(const std::string&) override {}
+    void SetBackground(uint32_t) override {}
+    uint32_t Background() const override { return 0; }
+    void SetLogoVisible(bool) override {}
+    void HideMessagePanel() override {}
+    void ClearHelp() override {}
+    void CloseMainWindow() override {}
+};
+
 } // namespace vaz

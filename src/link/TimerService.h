@@ -20,4 +20,11 @@ public:
     virtual void StopTimer(TimerId id) = 0;
 };
 
+// Timers that never tick, where nothing waits for one.
+class NullTimerService final : public TimerService {
+public:
+    void StartTimer(TimerId, std::chrono::milliseconds) override {}
+    void StopTimer(TimerId) override {}
+};
+
 } // namespace vaz

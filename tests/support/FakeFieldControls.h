@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include <stdexcept>
+
 #include "fields/FieldControl.h"
+#include "fields/FieldList.h"
 #include "fields/KeyCodes.h"
 
 namespace vaz::test {
@@ -116,5 +119,19 @@ public:
 
     Control* focused = nullptr;
 };
+
+// Creates a field from its descriptor's decoded values ('0'/'1' flags).
+inline void AddField(FieldList& list, int row, int col, int length, char type, char hidden = '0',
+                     char advance = '0') {
+    list.CriaCampos(row, col, length, static_cast<uint8_t>(type), static_cast<uint8_t>(hidden),
+                    static_cast<uint8_t>(advance), 0);
+}
+
+// The fake control of field n; throws when there is none.
+inline FakeFieldFactory::Control& FakeField(FieldList& list, int n) {
+    FieldControl* control = list.Control(n);
+    if (control == nullptr) throw std::runtime_error("no field " + std::to_string(n));
+    return *static_cast<FakeFieldFactory::Control*>(control);
+}
 
 } // namespace vaz::test

@@ -29,14 +29,9 @@ protected:
     }
 
     void Add(int row, int col, int length, char type, char hidden = '0', char advance = '0') {
-        list.CriaCampos(row, col, length, static_cast<uint8_t>(type), static_cast<uint8_t>(hidden),
-                        static_cast<uint8_t>(advance), 0);
+        AddField(list, row, col, length, type, hidden, advance);
     }
-    FakeFieldFactory::Control& Field(int n) {
-        FieldControl* control = list.Control(n);
-        if (control == nullptr) throw std::runtime_error("no field " + std::to_string(n));
-        return *static_cast<FakeFieldFactory::Control*>(control);
-    }
+    FakeFieldFactory::Control& Field(int n) { return FakeField(list, n); }
     void FillPlane(char c) { state.screen.TextPlane.fill(static_cast<uint8_t>(c)); }
     std::string PlaneAt(int row, int col, int cells) const {
         const auto first = state.screen.TextPlane.begin() + CellIndex(row, col);

@@ -79,14 +79,9 @@ protected:
     }
 
     void Add(int row, int col, int length, char type, char hidden = '0', char advance = '0') {
-        list.CriaCampos(row, col, length, static_cast<uint8_t>(type), static_cast<uint8_t>(hidden),
-                        static_cast<uint8_t>(advance), 0);
+        AddField(list, row, col, length, type, hidden, advance);
     }
-    FakeFieldFactory::Control& Field(int n) {
-        FieldControl* control = list.Control(n);
-        if (control == nullptr) throw std::runtime_error("no field " + std::to_string(n));
-        return *static_cast<FakeFieldFactory::Control*>(control);
-    }
+    FakeFieldFactory::Control& Field(int n) { return FakeField(list, n); }
     FakeFieldFactory::Control& Focused() {
         if (factory.focused == nullptr) throw std::runtime_error("no field has the focus");
         return *factory.focused;

@@ -395,19 +395,6 @@ TEST_F(PrintJobsTest, PrintscreenWhileAHostDocumentIsOpenIsRefused) {
 
 // --- the assembled terminal: dispatcher, Timer1 and the disconnect -------------------------------
 
-class NullView : public ConnectionView {
-public:
-    void SetMenuEnabled(MenuItem, bool) override {}
-    void SetConexaoCaption(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    void SetBackground(uint32_t) override {}
-    uint32_t Background() const override { return 0; }
-    void SetLogoVisible(bool) override {}
-    void HideMessagePanel() override {}
-    void ClearHelp() override {}
-    void CloseMainWindow() override {}
-};
-
 class TerminalPrintTest : public ::testing::Test {
 protected:
     TerminalPrintTest() {
@@ -433,7 +420,7 @@ protected:
     CupsFixture cups;
     std::unique_ptr<TerminalState> state = std::make_unique<TerminalState>();
     RecordingFrontEnd fe;
-    NullView view;
+    NullConnectionView view;
     ManualTimers timers;
     MemoryStream stream;
     Terminal terminal{*state, fe, view, timers, Options()};
