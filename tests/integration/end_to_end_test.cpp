@@ -20,9 +20,12 @@
 #include "link/ProfileFile.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TKrnEdit.h"
+#include "support/CaseName.h"
 
 namespace vaz::test {
 namespace {
+
+using ::vaz::test::PrintTo;
 
 using namespace std::chrono_literals;
 using host::FormField;
@@ -128,10 +131,6 @@ struct TypingCase {
     bool esc = true;
     bool plus = false;
 };
-
-void PrintTo(const TypingCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Typing : public EndToEnd, public ::testing::WithParamInterface<TypingCase> {};
 

@@ -26,9 +26,12 @@
 #include "windows/TFrmHelp.h"
 #include "windows/TFrmKrn.h"
 #include "windows/TScreenView.h"
+#include "support/CaseName.h"
 
 namespace vaz {
 namespace {
+
+using test::PrintTo;
 
 constexpr QRgb kPetroleo = qRgb(0, 128, 128);
 constexpr QRgb kAmarelo = qRgb(255, 255, 0);

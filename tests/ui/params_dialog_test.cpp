@@ -26,9 +26,12 @@
 #include "support/RecordingFrontEnd.h"
 #include "windows/TFrmKrn.h"
 #include "windows/TFrmPar.h"
+#include "support/CaseName.h"
 
 namespace vaz {
 namespace {
+
+using test::PrintTo;
 
 constexpr QRgb kPetroleo = qRgb(0, 128, 128);
 

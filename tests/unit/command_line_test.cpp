@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "link/CommandLine.h"
+#include "support/CaseName.h"
 
 namespace vaz {
 namespace {
+
+using ::vaz::test::PrintTo;
 
 // A writable argv, as the process receives it, with the program name in front.
 class Argv {

@@ -12,9 +12,12 @@
 #include "link/MemoryStream.h"
 #include "link/Transmitter.h"
 #include "support/RecordingFrontEnd.h"
+#include "support/CaseName.h"
 
 namespace vaz::host {
 namespace {
+
+using ::vaz::test::PrintTo;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -13,9 +13,12 @@
 #include "HostServer.h"
 #include "LoopbackListener.h"
 #include "TerminalRegistry.h"
+#include "support/CaseName.h"
 
 namespace vaz::host {
 namespace {
+
+using ::vaz::test::PrintTo;
 
 using namespace std::chrono_literals;
 using Kind = SessionEvent::Kind;

@@ -10,9 +10,12 @@
 #include "link/RecordDrain.h"
 #include "link/RecordQueues.h"
 #include "support/RecordingFrontEnd.h"
+#include "support/CaseName.h"
 
 namespace vaz {
 namespace {
+
+using ::vaz::test::PrintTo;
 
 // A payload that tells record i apart by content and by length.
 std::vector<uint8_t> PayloadOf(int i) {

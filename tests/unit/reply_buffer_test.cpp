@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "link/ReplyBuffer.h"
+#include "support/CaseName.h"
 
 namespace vaz {
 namespace {
+
+using ::vaz::test::PrintTo;
 
 struct Item {
     std::string text;
