@@ -25,12 +25,14 @@
 #include "services/PrintJobs.h"
 #include "services/RAWPrinting.h"
 #include "support/CupsFixture.h"
+#include "support/PrintErrors.h"
 #include "support/RecordingFrontEnd.h"
 
 namespace vaz {
 namespace {
 
 using namespace std::string_literals;
+using test::PrintErrorOf;
 using test::CupsFixture;
 using test::RecordingFrontEnd;
 using Bytes = std::vector<uint8_t>;
@@ -91,16 +93,6 @@ std::string Pattern(size_t size, int seed) {
     for (size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>(1 + (i * 7 + seed) % 255);
     return s;
-}
-
-// What the user would see from the general error handler: the ERAWPrintError's text, or "".
-std::string PrintErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ERAWPrintError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // The print jobs with their real spooler layer and transmitter, on a raw queue of their own.

@@ -9,6 +9,7 @@
 
 #include "services/RAWPrinting.h"
 #include "support/CupsFixture.h"
+#include "support/PrintErrors.h"
 
 namespace vaz {
 namespace {
@@ -18,24 +19,8 @@ using test::CupsFixture;
 constexpr const char* kPrintFailed = "Erro ao imprimir o documento.";
 constexpr const char* kNoDefault = "Impressora padrão (default) não encontrada.";
 
-// Runs `action` and returns the text of the ERAWPrintError it raised ("" when it raised none).
-std::string PrintErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ERAWPrintError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::string NameErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ERAWPrintErrorPrinterName& e) {
-        return e.what();
-    }
-    return "";
-}
+using test::NameErrorOf;
+using test::PrintErrorOf;
 
 class RawPrintingTest : public ::testing::Test {
 protected:
