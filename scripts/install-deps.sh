@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the client, its tests and the demo host need, when any is missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [--list] [run|test]
+#   --list  prints the packages of that list, one a line, and installs nothing
+# The run list is what building and running the client and the demo host need (proved by
+# scripts/check-run-packages.sh); the test list adds what only the tests and benchmarks use.
 set -euo pipefail
+list_only=0
+if [ "${1:-}" = "--list" ]; then list_only=1; shift; fi
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev zlib1g-dev libcups2-dev fonts-liberation
           libgl-dev)
@@ -10,6 +15,8 @@ test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenc
 
 want=("${run_pkgs[@]}")
 if [ "${1:-run}" = "test" ]; then want+=("${test_pkgs[@]}"); fi
+
+if [ $list_only = 1 ]; then printf '%s\n' "${want[@]}"; exit 0; fi
 
 missing=()
 for p in "${want[@]}"; do

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the client and the demo host, starts the demo host on loopback
-# and the client connected to it. The client runs from its own directory, so that the default logo
-# and the profile beside the program are found.
+# Installs what is missing, builds the client and the demo host (nothing else: see build-client.sh),
+# starts the demo host on loopback and the client connected to it. The client runs from its own
+# directory, so that the default logo and the profile beside the program are found.
+#
+# The demo host stays up for as long as a client started from this build runs: a client that
+# replaces itself with a new version (the program update) restarts and finds its host still there.
 #
 # VAZ_DEMO_PORT chooses the demo host's port (default 6000). Arguments are passed to the client
 # instead of the default "ATUALIZA", which makes it connect at once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-run"
 "$top/scripts/install-deps.sh" run
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target vazavovu krn-host
+"$top/scripts/build-client.sh" "$build"
 
 port=${VAZ_DEMO_PORT:-6000}
-bindir="$top/build/src"
+bindir="$build/src"
+client="$bindir/vazavovu"
 
 # The client never invents settings: the profile pointing at the demo host is written here, and
 # only when there is none, so a user's own settings are never overwritten.
@@ -23,7 +27,7 @@ if [ ! -e "$profile" ]; then
 fi
 
 log=$(mktemp)
-"$top/build/host/krn-host" --port "$port" >"$log" 2>&1 &
+"$build/host/krn-host" --port "$port" >"$log" 2>&1 &
 host_pid=$!
 trap 'kill "$host_pid" 2>/dev/null || true; wait "$host_pid" 2>/dev/null || true; rm -f "$log"' EXIT
 for _ in $(seq 100); do
@@ -33,6 +37,19 @@ for _ in $(seq 100); do
 done
 echo "demo host: $(grep listening "$log")"
 
+# True while some process runs this build's client (an updated client is a new process of the
+# same program file, started by the old one before it ends).
+client_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$client" ] && return 0
+  done
+  return 1
+}
+
 cd "$bindir"
 if [ $# -eq 0 ]; then set -- ATUALIZA; fi
-./vazavovu "$@"
+status=0
+./vazavovu "$@" || status=$?
+while client_running; do sleep 0.5; done
+exit "$status"
