@@ -37,19 +37,24 @@ for _ in $(seq 100); do
 done
 echo "demo host: $(grep listening "$log")"
 
-# True while some process runs this build's client (an updated client is a new process of the
-# same program file, started by the old one before it ends).
-client_running() {
+client_pids() {
   local exe
   for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$client" ] && return 0
+    [ "$(readlink "$exe" 2>/dev/null)" = "$client" ] && { exe=${exe#/proc/}; echo "${exe%/exe}"; }
   done
-  return 1
+  return 0
 }
+# Stopped from outside (Ctrl+C, timeout, a closed terminal): the clients of this build go with the
+# host, and the EXIT trap above stops the host.
+trap 'kill $(client_pids) 2>/dev/null || true; exit 143' INT TERM HUP
 
 cd "$bindir"
 if [ $# -eq 0 ]; then set -- ATUALIZA; fi
+# In the background and waited for, so that a signal to this script is handled at once.
 status=0
-./vazavovu "$@" || status=$?
-while client_running; do sleep 0.5; done
+./vazavovu "$@" &
+wait $! || status=$?
+# The host stays while some process runs this build's client (an updated client is a new process of
+# the same program file, started by the old one before it ends).
+while [ -n "$(client_pids)" ]; do sleep 0.5; done
 exit "$status"
