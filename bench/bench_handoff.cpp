@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "link/ConnectionView.h"
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/MacAddress.h"
 #include "link/TerminalIdentity.h"
 #include "link/Terminal.h"
-#include "link/TimerService.h"
+#include "base/TimerService.h"
 #include "link/Transmitter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "link/ConnectionView.h"
 #include "link/RecordQueues.h"
 #include "link/Terminal.h"
-#include "link/TimerService.h"
+#include "base/TimerService.h"
 
 namespace vaz::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include "fields/KeyCodes.h"
 #include "fields/KeyboardSeat.h"
 #include "fields/NumberFormat.h"
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/Transmitter.h"
 #include "screen/ScreenFlush.h"
 

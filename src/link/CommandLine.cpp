@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace vaz {
 namespace {

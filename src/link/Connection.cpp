@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "link/Cp1252.h"
-#include "link/FrontEnd.h"
+#include "base/Cp1252.h"
+#include "base/FrontEnd.h"
 #include "link/HostCheck.h"
 #include "link/InstanceLock.h"
 #include "link/RecordQueues.h"

@@ -8,8 +8,8 @@
 
 #include "link/ConnectionView.h"
 #include "link/TerminalState.h"
-#include "link/Timing.h"
-#include "link/TimerService.h"
+#include "base/Timing.h"
+#include "base/TimerService.h"
 
 namespace vaz {
 

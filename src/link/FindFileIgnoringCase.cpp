@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace vaz {
 namespace {

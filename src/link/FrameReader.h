@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "link/ByteStream.h"
+#include "base/ByteStream.h"
 #include "link/FrameCodec.h"
 #include "link/Transmitter.h"
 

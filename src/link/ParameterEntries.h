@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/ProfileFile.h"
 
 namespace vaz {

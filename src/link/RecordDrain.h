@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/InboundQueue.h"
 #include "link/RecordQueues.h"
 

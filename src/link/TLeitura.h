@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "link/FrameReader.h"
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/RecordQueues.h"
 #include "link/TcpSocket.h"
 #include "link/Transmitter.h"

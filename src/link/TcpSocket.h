@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/ByteStream.h"
+#include "base/ByteStream.h"
 
 namespace vaz {
 

@@ -7,7 +7,7 @@
 #include "fields/Keyboard.h"
 #include "fields/KeyboardSeat.h"
 #include "link/Connection.h"
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/InstanceLock.h"
 #include "link/RecordDrain.h"
 #include "link/RecordQueues.h"

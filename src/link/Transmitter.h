@@ -10,8 +10,8 @@
 #include <string_view>
 #include <thread>
 
-#include "link/ByteStream.h"
-#include "link/FrontEnd.h"
+#include "base/ByteStream.h"
+#include "base/FrontEnd.h"
 
 namespace vaz {
 

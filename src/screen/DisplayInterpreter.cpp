@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "screen/FieldLayer.h"
 #include "screen/GridBuilder.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "link/Cp1252.h"
-#include "link/FrontEnd.h"
+#include "base/Cp1252.h"
+#include "base/FrontEnd.h"
 #include "link/Transmitter.h"
 #include "screen/BufferOps.h"
 #include "screen/DisplayInterpreter.h"

@@ -1,7 +1,7 @@
 // The repaint that follows a record or a restored screen, and the field reload that goes with it.
 #include "screen/ScreenFlush.h"
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "screen/FieldLayer.h"
 
 namespace vaz {

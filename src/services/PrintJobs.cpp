@@ -1,9 +1,9 @@
 // Host print jobs and the screen copy on the terminal's printer: one spool document per burst.
 #include "services/PrintJobs.h"
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/TerminalState.h"
-#include "link/TimerService.h"
+#include "base/TimerService.h"
 #include "link/Transmitter.h"
 #include "services/RAWPrinting.h"
 

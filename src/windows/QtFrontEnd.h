@@ -6,7 +6,7 @@
 #include <QString>
 #include <array>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 class QLabel;
 class QWidget;

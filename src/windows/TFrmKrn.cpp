@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 #include "link/FindFileIgnoringCase.h"
 #include "link/ProfileFile.h"
 #include "screen/RecordDispatcher.h"

@@ -8,7 +8,7 @@
 
 #include "link/ConnectionView.h"
 #include "link/Terminal.h"
-#include "link/TimerService.h"
+#include "base/TimerService.h"
 #include "link/Settings.h"
 #include "link/TerminalState.h"
 #include "screen/HelpSink.h"

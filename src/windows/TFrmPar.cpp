@@ -16,7 +16,7 @@
 #include <exception>
 #include <vector>
 
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 #include "link/ProfileFile.h"
 #include "link/Settings.h"
 #include "services/RAWPrinting.h"

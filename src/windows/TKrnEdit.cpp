@@ -9,7 +9,7 @@
 #include <QValidator>
 
 #include "fields/KeyCodes.h"
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace vaz {
 

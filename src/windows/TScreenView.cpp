@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 #include "screen/CellGeometry.h"
 #include "windows/TKrnEdit.h"
 

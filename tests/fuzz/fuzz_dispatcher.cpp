@@ -9,9 +9,9 @@
 
 #include "fields/FieldControl.h"
 #include "fields/FieldList.h"
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/InboundQueue.h"
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 #include "link/TerminalState.h"
 #include "link/Transmitter.h"
 #include "screen/BufferOps.h"

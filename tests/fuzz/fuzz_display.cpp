@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "screen/DisplayInterpreter.h"
 #include "screen/FieldLayer.h"
 #include "screen/GridBuilder.h"

@@ -9,7 +9,7 @@
 
 #include "link/FrameCodec.h"
 #include "link/FrameReader.h"
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 #include "link/Transmitter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 #include "link/TerminalState.h"
 #include "link/Transmitter.h"
 #include "screen/DisplayInterpreter.h"

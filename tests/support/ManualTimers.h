@@ -4,7 +4,7 @@
 #include <chrono>
 #include <map>
 
-#include "link/TimerService.h"
+#include "base/TimerService.h"
 
 namespace vaz::test {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 namespace vaz::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "screen/RecordDispatcher.h"
 #include "support/CoreHarness.h"
 #include "support/GoldenTrace.h"

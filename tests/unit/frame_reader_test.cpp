@@ -7,7 +7,7 @@
 
 #include "frame_test_bytes.h"
 #include "link/FrameReader.h"
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 #include "link/Transmitter.h"
 #include "support/RecordingFrontEnd.h"
 

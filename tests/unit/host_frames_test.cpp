@@ -9,7 +9,7 @@
 #include "HostFrames.h"
 #include "link/FrameCodec.h"
 #include "link/FrameReader.h"
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 #include "link/Transmitter.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/CaseName.h"

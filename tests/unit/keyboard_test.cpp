@@ -15,7 +15,7 @@
 #include "fields/KeyCodes.h"
 #include "fields/Keyboard.h"
 #include "fields/KeyboardSeat.h"
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 #include "link/Transmitter.h"
 #include "support/CoreHarness.h"
 #include "support/FakeFieldControls.h"

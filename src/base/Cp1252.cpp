@@ -1,5 +1,5 @@
 // Code page 1252 <-> UTF-8, with the 0x80-0x9F block from a table.
-#include "link/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <cstdint>
 

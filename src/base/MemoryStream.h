@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/ByteStream.h"
+#include "base/ByteStream.h"
 
 namespace vaz {
 

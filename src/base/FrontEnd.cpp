@@ -1,5 +1,5 @@
 // The general error handler shared by the record drain and the window's event handlers.
-#include "link/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 #include <exception>
 

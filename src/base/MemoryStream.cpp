@@ -1,5 +1,5 @@
 // A byte stream in memory, for tests, fuzzing and benchmarks.
-#include "link/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <cstring>
 
