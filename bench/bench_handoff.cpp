@@ -22,8 +22,8 @@
 
 #include "link/ConnectionView.h"
 #include "base/FrontEnd.h"
-#include "link/MacAddress.h"
-#include "link/TerminalIdentity.h"
+#include "station/MacAddress.h"
+#include "station/TerminalIdentity.h"
 #include "link/Terminal.h"
 #include "base/TimerService.h"
 #include "link/Transmitter.h"

@@ -1,7 +1,7 @@
 // Program entry: reads the command line, creates the windows and runs the event loop.
 #include <csignal>
 
-#include "link/CommandLine.h"
+#include "station/CommandLine.h"
 #include "windows/KrnApplication.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TFrmKrn.h"

@@ -21,8 +21,8 @@
 #include <algorithm>
 
 #include "base/Cp1252.h"
-#include "link/FindFileIgnoringCase.h"
-#include "link/ProfileFile.h"
+#include "station/FindFileIgnoringCase.h"
+#include "station/ProfileFile.h"
 #include "screen/RecordDispatcher.h"
 #include "services/PrintJobs.h"
 #include "windows/QtKeyboardSeat.h"

@@ -9,7 +9,7 @@
 #include "link/ConnectionView.h"
 #include "link/Terminal.h"
 #include "base/TimerService.h"
-#include "link/Settings.h"
+#include "station/Settings.h"
 #include "link/TerminalState.h"
 #include "screen/HelpSink.h"
 #include "windows/QtFrontEnd.h"

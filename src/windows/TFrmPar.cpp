@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/Cp1252.h"
-#include "link/ProfileFile.h"
-#include "link/Settings.h"
+#include "station/ProfileFile.h"
+#include "station/Settings.h"
 #include "services/RAWPrinting.h"
 #include "windows/QtFrontEnd.h"
 #include "windows/TFrmKrn.h"

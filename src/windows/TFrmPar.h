@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <string>
 
-#include "link/ParameterEntries.h"
+#include "station/ParameterEntries.h"
 
 class QCheckBox;
 class QComboBox;

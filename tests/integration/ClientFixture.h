@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "link/MacAddress.h"
-#include "link/TerminalIdentity.h"
+#include "station/MacAddress.h"
+#include "station/TerminalIdentity.h"
 #include "support/RecordingFrontEnd.h"
 #include "windows/TFrmKrn.h"
 

@@ -17,7 +17,7 @@
 #include "FormField.h"
 #include "HostServer.h"
 #include "ScriptedHost.h"
-#include "link/ProfileFile.h"
+#include "station/ProfileFile.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TKrnEdit.h"
 #include "support/CaseName.h"

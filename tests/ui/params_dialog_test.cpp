@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "link/FindFileIgnoringCase.h"
+#include "station/FindFileIgnoringCase.h"
 #include "support/CupsFixture.h"
 #include "support/RecordingFrontEnd.h"
 #include "windows/TFrmKrn.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/CommandLine.h"
+#include "station/CommandLine.h"
 #include "support/CaseName.h"
 
 namespace vaz {

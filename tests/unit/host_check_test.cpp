@@ -1,7 +1,7 @@
 // Host setting checks: the address arithmetic and name resolution.
 #include <gtest/gtest.h>
 
-#include "link/HostCheck.h"
+#include "station/HostCheck.h"
 
 namespace vaz {
 namespace {

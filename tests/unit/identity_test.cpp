@@ -7,10 +7,10 @@
 #include <fstream>
 #include <map>
 
-#include "link/MacAddress.h"
-#include "link/RootVolumeSerial.h"
-#include "link/SysfsAdapterSource.h"
-#include "link/TerminalIdentity.h"
+#include "station/MacAddress.h"
+#include "station/RootVolumeSerial.h"
+#include "station/SysfsAdapterSource.h"
+#include "station/TerminalIdentity.h"
 
 namespace vaz {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "link/InstanceLock.h"
+#include "station/InstanceLock.h"
 
 namespace vaz {
 namespace {

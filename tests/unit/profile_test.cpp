@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "link/ProfileFile.h"
+#include "station/ProfileFile.h"
 
 namespace vaz {
 namespace {

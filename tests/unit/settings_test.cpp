@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link/Settings.h"
+#include "station/Settings.h"
 
 namespace vaz {
 namespace {

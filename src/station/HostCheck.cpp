@@ -1,5 +1,5 @@
 // Host setting checks used by the connect and by the parameters dialog.
-#include "link/HostCheck.h"
+#include "station/HostCheck.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

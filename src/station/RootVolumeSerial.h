@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/TerminalIdentity.h"
+#include "station/TerminalIdentity.h"
 
 namespace vaz {
 

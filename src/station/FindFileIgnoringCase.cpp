@@ -1,5 +1,5 @@
 // Finds a file whose name differs only in letter case, as the Windows client's names always did.
-#include "link/FindFileIgnoringCase.h"
+#include "station/FindFileIgnoringCase.h"
 
 #include <filesystem>
 #include <system_error>

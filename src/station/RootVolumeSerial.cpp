@@ -1,5 +1,5 @@
 // The serial number of the volume mounted at "/", the identity fallback on a Linux workstation.
-#include "link/RootVolumeSerial.h"
+#include "station/RootVolumeSerial.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Parsing of the program's parameters and the in-place wipe of the password argument.
-#include "link/CommandLine.h"
+#include "station/CommandLine.h"
 
 #include <algorithm>
 #include <cctype>

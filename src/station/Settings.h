@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "link/ProfileFile.h"
+#include "station/ProfileFile.h"
 
 namespace vaz {
 

@@ -1,5 +1,5 @@
 // The workstation's network adapters as the terminal identity sees them: count and address.
-#include "link/MacAddress.h"
+#include "station/MacAddress.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The network adapters of a Linux workstation, read from /sys/class/net.
-#include "link/SysfsAdapterSource.h"
+#include "station/SysfsAdapterSource.h"
 
 #include <dirent.h>
 #include <fcntl.h>

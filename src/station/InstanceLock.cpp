@@ -1,5 +1,5 @@
 // The single-instance guard: one connected copy per copy letter on the whole workstation.
-#include "link/InstanceLock.h"
+#include "station/InstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,10 +1,10 @@
 // The parameters dialog's entries as text: reading them from the profile, their checks, writing them back.
-#include "link/ParameterEntries.h"
+#include "station/ParameterEntries.h"
 
 #include <charconv>
 
-#include "link/HostCheck.h"
-#include "link/Settings.h"
+#include "station/HostCheck.h"
+#include "station/Settings.h"
 
 namespace vaz {
 namespace {

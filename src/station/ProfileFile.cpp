@@ -1,5 +1,5 @@
 // Reader and writer of the Windows-style profile file (vazavovu.ini) that holds all settings.
-#include "link/ProfileFile.h"
+#include "station/ProfileFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The terminal's identity sent to the host: adapter address or volume serial, plus the copy letter.
-#include "link/TerminalIdentity.h"
+#include "station/TerminalIdentity.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The keys of section "Parametros", their defaults, and the screen colour table.
-#include "link/Settings.h"
+#include "station/Settings.h"
 
 namespace vaz {
 

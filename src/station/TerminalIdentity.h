@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "link/MacAddress.h"
+#include "station/MacAddress.h"
 
 namespace vaz {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/MacAddress.h"
+#include "station/MacAddress.h"
 
 namespace vaz {
 

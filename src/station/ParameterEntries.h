@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/FrontEnd.h"
-#include "link/ProfileFile.h"
+#include "station/ProfileFile.h"
 
 namespace vaz {
 
