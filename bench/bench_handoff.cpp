@@ -24,7 +24,7 @@
 #include "base/FrontEnd.h"
 #include "station/MacAddress.h"
 #include "station/TerminalIdentity.h"
-#include "link/Terminal.h"
+#include "terminal/Terminal.h"
 #include "base/TimerService.h"
 #include "link/Transmitter.h"
 

@@ -10,7 +10,7 @@
 #include "fields/FieldList.h"
 #include "link/ConnectionView.h"
 #include "link/RecordQueues.h"
-#include "link/Terminal.h"
+#include "terminal/Terminal.h"
 #include "base/TimerService.h"
 
 namespace vaz::bench {

@@ -57,7 +57,7 @@ bool KindTakes(FieldKind kind, uint8_t c) {
 
 } // namespace
 
-FieldEditor::FieldEditor(TerminalState& state, FieldList& fields) : state_(state), fields_(fields) {}
+FieldEditor::FieldEditor(EditorParts state, FieldList& fields) : state_(state), fields_(fields) {}
 
 bool FieldEditor::FitsNumber(std::string_view text, int integers, int decimals) {
     const size_t length = text.size();

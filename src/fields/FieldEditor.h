@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/TerminalState.h"
+#include "fields/KeyboardState.h"
+#include "screen/ScreenState.h"
 
 namespace vaz {
 
@@ -14,10 +15,18 @@ class FieldList;
 
 // The decimal and thousands separators are ',' and '.' (NumberFormat.h), whatever the locale:
 // the host writes and reads numbers that way, and a field must show what the host meant.
+// The parts of the terminal state field editing works on: the focus, the keyboard's FieldTyped
+// and the text plane the fields are mirrored into.
+struct EditorParts {
+    FieldState& fields;
+    KeyboardState& keys;
+    ScreenModel& screen;
+};
+
 class FieldEditor {
 public:
     // The list's controls are the fields; CurrentField, FieldTyped and the text plane are in `state`.
-    FieldEditor(TerminalState& state, FieldList& fields);
+    FieldEditor(EditorParts state, FieldList& fields);
 
     // Whether a backspace, digit or decimal separator may change numeric field `field`: the text
     // as the key would leave it (typing over the selection, or backspace before the caret) must
@@ -52,7 +61,7 @@ private:
     // the field covers are zeroed first. Nothing goes past the last cell.
     void CopyToScreen(int field, bool clearCells);
 
-    TerminalState& state_;
+    EditorParts state_;
     FieldList& fields_;
 };
 

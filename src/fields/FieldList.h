@@ -7,7 +7,7 @@
 
 #include "fields/FieldControl.h"
 #include "fields/FieldEntry.h"
-#include "link/TerminalState.h"
+#include "screen/ScreenState.h"
 #include "screen/FieldLayer.h"
 
 namespace vaz {

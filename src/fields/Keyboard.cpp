@@ -24,7 +24,7 @@ bool IsDigit(uint8_t c) {
 
 } // namespace
 
-Keyboard::Keyboard(TerminalState& state, FieldList& fields, FieldEditor& editor, Transmitter& transmitter,
+Keyboard::Keyboard(KeyboardParts state, FieldList& fields, FieldEditor& editor, Transmitter& transmitter,
                    FrontEnd& frontEnd, KeyboardSeat& seat)
     : state_(state), fields_(fields), editor_(editor), transmitter_(transmitter), frontEnd_(frontEnd),
       seat_(seat), self_(std::make_shared<Keyboard*>(this)) {}
@@ -146,7 +146,7 @@ void Keyboard::MostraHelp() {
     } else {
         state_.keys.HelpOpen = 0;
     }
-    Dflush('P', state_, fields_, frontEnd_);
+    Dflush('P', state_.link.LinkUp, fields_, frontEnd_);
 }
 
 void Keyboard::FormClose() {

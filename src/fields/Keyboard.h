@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "fields/FieldControl.h"
-#include "link/TerminalState.h"
+#include "fields/KeyboardState.h"
+#include "link/LinkState.h"
+#include "link/ReplyBuffer.h"
+#include "screen/ScreenState.h"
 
 namespace vaz {
 
@@ -23,9 +26,18 @@ class Transmitter;
 // releases are ignored altogether (window systems that repeat send a release with every repeated
 // press; only the last release is the user letting go), so a held function key sends once, when
 // it is released, and a held arrow moves once. Held Enter and typed characters repeat as usual.
+// The parts of the terminal state the keys work on: their own flags, the reply, the focused field,
+// and the link's transmit keys, numbers and LinkUp.
+struct KeyboardParts {
+    KeyboardState& keys;
+    ReplyBuffer& reply;
+    const FieldState& fields;
+    const LinkState& link;
+};
+
 class Keyboard {
 public:
-    Keyboard(TerminalState& state, FieldList& fields, FieldEditor& editor, Transmitter& transmitter,
+    Keyboard(KeyboardParts state, FieldList& fields, FieldEditor& editor, Transmitter& transmitter,
              FrontEnd& frontEnd, KeyboardSeat& seat);
     ~Keyboard();
     Keyboard(const Keyboard&) = delete;
@@ -56,7 +68,7 @@ private:
     void EnviaTeclaFuncao(int number);
     void MostraHelp();
 
-    TerminalState& state_;
+    KeyboardParts state_;
     FieldList& fields_;
     FieldEditor& editor_;
     Transmitter& transmitter_;

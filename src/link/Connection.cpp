@@ -13,9 +13,6 @@
 #include "link/TcpSocket.h"
 #include "station/TerminalIdentity.h"
 #include "link/Transmitter.h"
-#include "screen/DisplayInterpreter.h"
-#include "screen/RecordDispatcher.h"
-#include "services/RAWPrinting.h"
 
 namespace vaz {
 namespace {
@@ -43,8 +40,8 @@ bool Connection::Fail(const std::string& message) {
 }
 
 void Connection::ReadSettings() {
-    LinkState& link = p_.state.link;
-    ProfileFile ini(p_.state.startup.ExeDir + kProfileName);
+    LinkState& link = p_.link;
+    ProfileFile ini(p_.startup.ExeDir + kProfileName);
     ConnectionSettings s = ReadConnectionSettings(ini);
     link.PortNumber = s.Porta;
     link.HostName = s.Host;
@@ -57,14 +54,14 @@ void Connection::ReadSettings() {
 }
 
 bool Connection::RunChecks(std::string& terminalId) {
-    LinkState& link = p_.state.link;
+    LinkState& link = p_.link;
     if (link.TransmitKeyEsc == 0 && link.TransmitKeyPlus == 0) return Fail("Falta tecla de Tx. !!!");
     if (link.HostName.empty()) return Fail("Host inválido !!!");
     if (!CheckAddr(link.HostName) && !CheckHost(link.HostName)) return Fail("Host desconhecido !!!");
     if (link.PortNumber == 0) return Fail("Porta inválida !!!");
     terminalId = SerialNum(p_.adapters, p_.volume, link.CopyLetter);
     if (TrimBlanks(terminalId).empty()) return Fail("Não foi possível determinar o ID !!!");
-    if (p_.lock.Executando(p_.state.identity, InstanceLockName(link.CopyLetter))) {
+    if (p_.lock.Executando(p_.identity, InstanceLockName(link.CopyLetter))) {
         p_.frontEnd.ShowBox(BoxKind::Information, "Programa já ativo\rSomente uma cópia será executada!");
         return false;
     }
@@ -72,14 +69,15 @@ bool Connection::RunChecks(std::string& terminalId) {
 }
 
 bool Connection::OpenPrinter() {
-    LinkState& link = p_.state.link;
+    LinkState& link = p_.link;
     link.PrinterOpen = false;
     if (TrimBlanks(link.PrinterName).empty()) return true;
-    try {
-        link.PrinterOpen = p_.printer.OpenRAWPrinter(Cp1252ToUtf8(link.PrinterName));
-    } catch (const ERAWPrintErrorPrinterName& e) {
-        p_.frontEnd.ShowBox(BoxKind::Plain, e.what());
-        p_.lock.CloseExec(p_.state.identity);
+    std::optional<std::string> refusal;
+    link.PrinterOpen = p_.hooks.openPrinter(Cp1252ToUtf8(link.PrinterName), refusal);
+    if (refusal) {
+        link.PrinterOpen = false;
+        p_.frontEnd.ShowBox(BoxKind::Plain, *refusal);
+        p_.lock.CloseExec(p_.identity);
         return false;
     }
     return true;
@@ -92,12 +90,10 @@ void Connection::SetConnectMenus(bool enabled) {
 }
 
 bool Connection::Conecta() {
-    TerminalState& st = p_.state;
-    LinkState& link = st.link;
+    LinkState& link = p_.link;
 
-    st.dispatch.RecordState = 0;
-    st.fields.FieldCount = 0;
-    p_.view.SetBackground(st.startup.ScreenColour);
+    p_.hooks.resetSession();
+    p_.view.SetBackground(p_.startup.ScreenColour);
     link.TransmitKeyEsc = 0;
     link.TransmitKeyPlus = 0;
     ReadSettings();
@@ -116,7 +112,7 @@ bool Connection::Conecta() {
     if (r != 0) {
         Fail(r == 1 ? "Não foi possível conectar !!!" : "Não foi possível conectar - TIME-OUT !!!");
         SetConnectMenus(true);
-        p_.lock.CloseExec(st.identity);
+        p_.lock.CloseExec(p_.identity);
         return false;
     }
 
@@ -126,14 +122,14 @@ bool Connection::Conecta() {
     StartReceiving();
     p_.view.SetConexaoCaption("Desconecta");
     p_.view.SetMenuEnabled(MenuItem::Conexao, true);
-    st.startup.ScreenColour = p_.view.Background();
+    p_.startup.ScreenColour = p_.view.Background();
     p_.view.SetBackground(kBlack);
     p_.view.SetLogoVisible(false);
     p_.view.ClearHelp();
     if (link.PrinterOpen) p_.view.SetMenuEnabled(MenuItem::Printscreen, true);
-    p_.display.LimpaTela();
+    p_.hooks.clearScreen();
 
-    std::string data = IdentificationData(st.reply, terminalId);
+    std::string data = IdentificationData(p_.reply, terminalId);
     p_.transmitter.Transmite(1, "   ", reinterpret_cast<const uint8_t*>(data.data()), data.size());
     link.DisconnectExpected = false;
     return true;
@@ -147,7 +143,7 @@ std::string Connection::IdentificationData(ReplyBuffer& reply, const std::string
 }
 
 int Connection::SockConnect(uint16_t port, const std::string& host) {
-    LinkState& link = p_.state.link;
+    LinkState& link = p_.link;
     if (socket_) socket_->Close();
     socket_ = std::make_shared<TcpSocket>();
     link.LinkUp = false;
@@ -177,12 +173,12 @@ int Connection::SockConnect(uint16_t port, const std::string& host) {
     }
 }
 
-void Connection::TcpSockConnected() { p_.state.link.LinkUp = true; }
+void Connection::TcpSockConnected() { p_.link.LinkUp = true; }
 
-void Connection::Timer_conTimer() { p_.state.link.ConnectTimedOut = true; }
+void Connection::Timer_conTimer() { p_.link.ConnectTimedOut = true; }
 
 void Connection::StartReceiving() {
-    LinkState& link = p_.state.link;
+    LinkState& link = p_.link;
     p_.transmitter.SetStream(socket_.get());
     std::weak_ptr<int> alive = generation_;
     const int generation = ++*generation_;
@@ -221,7 +217,7 @@ void Connection::Desconecta() {
         StopReceiving();
         p_.transmitter.SetStream(nullptr);
         socket_->Close();
-        bool wasUp = p_.state.link.LinkUp.exchange(false);
+        bool wasUp = p_.link.LinkUp.exchange(false);
         TcpSockDisconnected(wasUp);
         p_.enableDrain(false);
     } catch (const std::exception& e) {
@@ -230,7 +226,7 @@ void Connection::Desconecta() {
 }
 
 void Connection::TcpSockDisconnected(bool wasUp) {
-    LinkState& link = p_.state.link;
+    LinkState& link = p_.link;
     ++*generation_; // work the old reader posted no longer applies
     StopReceiving();
     p_.transmitter.SetStream(nullptr);
@@ -238,8 +234,7 @@ void Connection::TcpSockDisconnected(bool wasUp) {
     p_.view.HideMessagePanel();
     p_.timers.StopTimer(TimerId::Timer1);
     if (!TrimBlanks(link.PrinterNumber()).empty()) {
-        p_.printer.CloseRAWPrinter(); // ends a host document still open: what it holds is printed
-        p_.state.print.PrintDocOpen = 0;
+        p_.hooks.closePrinter();
     }
     if (wasUp) {
         p_.timers.StartTimer(TimerId::Timer_descon, p_.timing.DisconnectReset);
@@ -248,23 +243,23 @@ void Connection::TcpSockDisconnected(bool wasUp) {
 }
 
 void Connection::Timer_desconTimer() {
-    TerminalState& st = p_.state;
+    StartupState& startup = p_.startup;
     p_.timers.StopTimer(TimerId::Timer_descon);
     p_.frontEnd.SetStatusPanel(3, "Term:     Imp: ");
     p_.view.SetMenuEnabled(MenuItem::Parametros, true);
     p_.view.SetMenuEnabled(MenuItem::Sair, true);
     p_.view.SetConexaoCaption("Conecta");
     p_.view.SetMenuEnabled(MenuItem::Conexao, true);
-    p_.display.LimpaTela();
-    p_.view.SetBackground(st.startup.ScreenColour);
+    p_.hooks.clearScreen();
+    p_.view.SetBackground(startup.ScreenColour);
     p_.view.SetLogoVisible(true);
     p_.view.SetMenuEnabled(MenuItem::Printscreen, false);
     p_.frontEnd.SetStatusPanel(1, "");
-    if (st.startup.AutoLogin == 1) {
-        st.startup.CloseAllowed = 1;
+    if (startup.AutoLogin == 1) {
+        startup.CloseAllowed = 1;
         p_.view.CloseMainWindow();
     }
-    p_.lock.CloseExec(st.identity);
+    p_.lock.CloseExec(p_.identity);
 }
 
 } // namespace vaz

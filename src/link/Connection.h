@@ -4,20 +4,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/ConnectionView.h"
-#include "link/TerminalState.h"
+#include "link/LinkState.h"
+#include "link/ReplyBuffer.h"
+#include "station/StationState.h"
 #include "base/Timing.h"
 #include "base/TimerService.h"
 
 namespace vaz {
 
 class AdapterSource;
-class DisplayInterpreter;
 class FrontEnd;
 class InstanceLock;
-class RAWPrinting;
 class RecordQueues;
 class TcpSocket;
 class TLeitura;
@@ -27,9 +28,26 @@ class VolumeSerialSource;
 inline constexpr const char* kMainCaption = "Zederozi Vavireridizi (K.R.N.)";
 inline constexpr const char* kVersion = "9.0";
 
+// What the connection asks of the floors above it (the screen, the dispatcher, the printer); the
+// terminal wires them. Every hook must be set.
+struct ConnectionHooks {
+    // A new connection starts with a fresh record state and no fields.
+    std::function<void()> resetSession;
+    // LimpaTela: the screen model cleared.
+    std::function<void()> clearScreen;
+    // Opens the printer (its UTF-8 name) for the host's documents; true when it is open. A name the
+    // spooler refuses leaves the spooler's message in `refusal`, and the connect stops.
+    std::function<bool(const std::string& name, std::optional<std::string>& refusal)> openPrinter;
+    // Closes the printer; a host document still open is ended (what it holds is printed).
+    std::function<void()> closePrinter;
+};
+
 // What the connection works with; everything outlives the Connection.
 struct ConnectionParts {
-    TerminalState& state;
+    LinkState& link;
+    StartupState& startup;
+    IdentityState& identity;
+    ReplyBuffer& reply;
     FrontEnd& frontEnd;
     ConnectionView& view;
     TimerService& timers;
@@ -37,8 +55,7 @@ struct ConnectionParts {
     const AdapterSource& adapters;
     const VolumeSerialSource& volume;
     InstanceLock& lock;
-    RAWPrinting& printer;
-    DisplayInterpreter& display;
+    ConnectionHooks hooks;
     Transmitter& transmitter;
     std::shared_ptr<RecordQueues> queues;
     // Turns the hand-over of queued screen records to the dispatcher on or off.

@@ -65,14 +65,10 @@ template <typename F, typename... Args> void Call(const F& hook, Args... args) {
 
 } // namespace
 
-std::string NumbersPanelText(const std::string& terminal, const std::string& printer) {
-    return "Term: " + terminal + "   Imp: " + printer;
-}
-
-RecordDispatcher::RecordDispatcher(TerminalState& state, FrontEnd& frontEnd, DisplayInterpreter& display,
+RecordDispatcher::RecordDispatcher(DispatcherParts state, FrontEnd& frontEnd, DisplayInterpreter& display,
                                    FieldLayer& fields, Transmitter& transmitter, DispatcherHooks hooks)
     : state_(state), frontEnd_(frontEnd), display_(display), fields_(fields), transmitter_(transmitter),
-      hooks_(std::move(hooks)), programs_(state, display, fields, frontEnd) {}
+      hooks_(std::move(hooks)), programs_(ProgramParts{state.programs, state.screen, state.fields, state.link.LinkUp}, display, fields, frontEnd) {}
 
 int RecordDispatcher::Ver_comando(const uint8_t* data) {
     if (data[0] != 27 || data[1] == 0) return 0;
@@ -322,7 +318,7 @@ void RecordDispatcher::NumberError(const uint8_t* p) {
 
 // Repaint with the fields reloaded from the screen, then the focus goes back to FocusField.
 void RecordDispatcher::AfterRecord() {
-    Dflush('T', state_, fields_, frontEnd_);
+    Dflush('T', state_.link.LinkUp, fields_, frontEnd_);
     if (state_.fields.FieldCount > 0) fields_.FocusField(state_.programs.FocusField);
 }
 

@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "link/TerminalState.h"
+#include "link/LinkState.h"
 #include "screen/ScreenPrograms.h"
+#include "screen/ScreenState.h"
+#include "station/StationState.h"
 
 namespace vaz {
 
@@ -42,12 +44,23 @@ struct DispatcherHooks {
     std::function<void(const uint8_t* command)> Cmd_TX_arquivo{};
 };
 
+// The parts of the terminal state the dispatcher works on: its own, the link's numbers, the
+// start-up login, and what the screen programs act on.
+struct DispatcherParts {
+    LinkState& link;
+    const StartupState& startup;
+    DispatchState& dispatch;
+    ProgramState& programs;
+    FieldState& fields;
+    ScreenModel& screen;
+};
+
 // The dispatcher's state (RecordState, ProgramNumber, WritePosition, HelpLine, LoginAnswered) lives
-// in TerminalState::dispatch and persists across records, so a sequence may begin in one record
+// in DispatchState and persists across records, so a sequence may begin in one record
 // and go on in the next.
 class RecordDispatcher {
 public:
-    RecordDispatcher(TerminalState& state, FrontEnd& frontEnd, DisplayInterpreter& display,
+    RecordDispatcher(DispatcherParts state, FrontEnd& frontEnd, DisplayInterpreter& display,
                      FieldLayer& fields, Transmitter& transmitter, DispatcherHooks hooks);
 
     // Handles one record completely. The record lies in a zero-filled record buffer (at least
@@ -86,7 +99,7 @@ private:
     void NumberError(const uint8_t* p);
     void AfterRecord();
 
-    TerminalState& state_;
+    DispatcherParts state_;
     FrontEnd& frontEnd_;
     DisplayInterpreter& display_;
     FieldLayer& fields_;
@@ -95,9 +108,6 @@ private:
     ScreenPrograms programs_;
     HelpSink* help_ = nullptr;
 };
-
-// The text of status panel 3 for the numbers the host assigned.
-std::string NumbersPanelText(const std::string& terminal, const std::string& printer);
 
 // Help lines longer than this are cut: a host that never sends a carriage return must not make
 // the help line grow without end.

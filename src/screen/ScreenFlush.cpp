@@ -6,8 +6,8 @@
 
 namespace vaz {
 
-void Dflush(char mode, const TerminalState& state, FieldLayer& fields, FrontEnd& frontEnd) {
-    if (!state.link.LinkUp) return;
+void Dflush(char mode, bool connected, FieldLayer& fields, FrontEnd& frontEnd) {
+    if (!connected) return;
     if (mode == 'T') fields.ReloadFromScreen();
     frontEnd.RequestRepaint();
 }

@@ -1,8 +1,6 @@
 // The repaint that follows a record or a restored screen, and the field reload that goes with it.
 #pragma once
 
-#include "link/TerminalState.h"
-
 namespace vaz {
 
 class FieldLayer;
@@ -11,6 +9,7 @@ class FrontEnd;
 // Dflush: while connected, mode 'T' first rebuilds every field's text from the characters under
 // it, then the screen is repainted from the model (any other mode only repaints). While
 // disconnected nothing happens: the window shows its idle look, not the model.
-void Dflush(char mode, const TerminalState& state, FieldLayer& fields, FrontEnd& frontEnd);
+// `connected` is the link's LinkUp.
+void Dflush(char mode, bool connected, FieldLayer& fields, FrontEnd& frontEnd);
 
 } // namespace vaz

@@ -11,7 +11,7 @@
 
 namespace vaz {
 
-ScreenPrograms::ScreenPrograms(TerminalState& state, DisplayInterpreter& display, FieldLayer& fields,
+ScreenPrograms::ScreenPrograms(ProgramParts state, DisplayInterpreter& display, FieldLayer& fields,
                                FrontEnd& frontEnd)
     : state_(state), display_(display), fields_(fields), frontEnd_(frontEnd) {}
 
@@ -73,7 +73,7 @@ void ScreenPrograms::RestauraTela() {
     const int current = count == 0 ? 0 : std::min<int>(level.CurrentField, count - 1);
     state_.fields.CurrentField = current;
     p.FocusField = static_cast<uint16_t>(current);
-    Dflush('T', state_, fields_, frontEnd_);
+    Dflush('T', state_.LinkUp, fields_, frontEnd_);
 }
 
 void ScreenPrograms::RecreateFields() {

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/TerminalState.h"
+#include <atomic>
+
+#include "screen/ScreenState.h"
 
 namespace vaz {
 
@@ -16,7 +18,16 @@ inline constexpr uint8_t kDescriptorIntroducer = 29; // 0x1D: a field descriptor
 inline constexpr int kDescriptorSize = 7;
 inline constexpr int kMaxDescriptors = 100; // what the FieldTable holds: 700 bytes and a zero
 
-// Acts on TerminalState::programs (ScreenProgram, FieldTable, ScreenStack, StackDepth, FocusField),
+// What the screen programs act on: their own state, the screen planes, the focus and field count
+// they save and restore, and whether the link is up (for the repaint).
+struct ProgramParts {
+    ProgramState& programs;
+    ScreenModel& screen;
+    FieldState& fields;
+    const std::atomic<bool>& LinkUp;
+};
+
+// Acts on ProgramState (ScreenProgram, FieldTable, ScreenStack, StackDepth, FocusField),
 // the screen planes and the fields through the FieldLayer. Every byte it writes lands inside the
 // fixed buffers, whatever the programs hold:
 //
@@ -33,7 +44,7 @@ inline constexpr int kMaxDescriptors = 100; // what the FieldTable holds: 700 by
 //   change nothing.
 class ScreenPrograms {
 public:
-    ScreenPrograms(TerminalState& state, DisplayInterpreter& display, FieldLayer& fields, FrontEnd& frontEnd);
+    ScreenPrograms(ProgramParts state, DisplayInterpreter& display, FieldLayer& fields, FrontEnd& frontEnd);
 
     // Runs ScreenProgram n: display bytes to the display, descriptors to CriaCampos (the previous
     // screen's fields are removed just before the first one) and into the FieldTable, which is
@@ -54,7 +65,7 @@ private:
     // Creates the fields of the FieldTable again, in order; only whole descriptors.
     void RecreateFields();
 
-    TerminalState& state_;
+    ProgramParts state_;
     DisplayInterpreter& display_;
     FieldLayer& fields_;
     FrontEnd& frontEnd_;

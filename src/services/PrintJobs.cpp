@@ -2,14 +2,13 @@
 #include "services/PrintJobs.h"
 
 #include "base/FrontEnd.h"
-#include "link/TerminalState.h"
 #include "base/TimerService.h"
 #include "link/Transmitter.h"
 #include "services/RAWPrinting.h"
 
 namespace vaz {
 
-PrintJobs::PrintJobs(TerminalState& state, FrontEnd& frontEnd, RAWPrinting& printer, Transmitter& transmitter,
+PrintJobs::PrintJobs(PrintParts state, FrontEnd& frontEnd, RAWPrinting& printer, Transmitter& transmitter,
                      TimerService& timers, std::chrono::milliseconds printIdle)
     : state_(state), frontEnd_(frontEnd), printer_(printer), transmitter_(transmitter), timers_(timers),
       printIdle_(printIdle) {}

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/LinkState.h"
 #include "screen/ScreenModel.h"
+#include "services/ServiceState.h"
 
 namespace vaz {
 
@@ -15,7 +17,6 @@ class FrontEnd;
 class RAWPrinting;
 class TimerService;
 class Transmitter;
-struct TerminalState;
 
 inline constexpr const char* kHostDocumentName = "impressao do KRN";
 inline constexpr const char* kScreenDocumentName = "printscreen - KRN";
@@ -37,9 +38,17 @@ using PageImage = std::array<uint8_t, kPageImageSize>;
 // Printer errors are ERAWPrintError and leave these operations for the general error handler.
 // A document whose write failed cannot take more data (the spooler's connection is broken), so
 // it is ended at once, as far as the spooler still takes it, and the next record starts anew.
+// The parts of the terminal state printing works on: its own flag, the screen it copies and the
+// link's PrinterNumber for the acknowledgement.
+struct PrintParts {
+    PrintState& print;
+    const ScreenModel& screen;
+    const LinkState& link;
+};
+
 class PrintJobs {
 public:
-    PrintJobs(TerminalState& state, FrontEnd& frontEnd, RAWPrinting& printer, Transmitter& transmitter,
+    PrintJobs(PrintParts state, FrontEnd& frontEnd, RAWPrinting& printer, Transmitter& transmitter,
               TimerService& timers, std::chrono::milliseconds printIdle);
 
     // A host record tagged with the PrinterNumber; data is the record from byte 4, up to its
@@ -65,7 +74,7 @@ private:
     void AbandonDocument();
     void Acknowledge();
 
-    TerminalState& state_;
+    PrintParts state_;
     FrontEnd& frontEnd_;
     RAWPrinting& printer_;
     Transmitter& transmitter_;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "link/TerminalState.h"
+#include "station/StationState.h"
 
 namespace vaz {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "link/ConnectionView.h"
-#include "link/Terminal.h"
+#include "terminal/Terminal.h"
 #include "base/TimerService.h"
 #include "station/Settings.h"
-#include "link/TerminalState.h"
+#include "terminal/TerminalState.h"
 #include "screen/HelpSink.h"
 #include "windows/QtFrontEnd.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fields/FieldControl.h"
-#include "link/TerminalState.h"
+#include "terminal/TerminalState.h"
 
 namespace vaz {
 

@@ -12,7 +12,7 @@
 #include "base/FrontEnd.h"
 #include "link/InboundQueue.h"
 #include "base/MemoryStream.h"
-#include "link/TerminalState.h"
+#include "terminal/StateParts.h"
 #include "link/Transmitter.h"
 #include "screen/BufferOps.h"
 #include "screen/DisplayInterpreter.h"
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vaz::MemoryStream stream;
     vaz::Transmitter transmitter(frontEnd, state->link.LinkUp, [] {});
     transmitter.SetStream(&stream);
-    vaz::RecordDispatcher dispatcher(*state, frontEnd, display, fields, transmitter, {});
+    vaz::RecordDispatcher dispatcher(vaz::DispatcherPartsOf(*state), frontEnd, display, fields, transmitter, {});
     dispatcher.SetHelpSink(&help);
 
     const uint8_t scene = data[0];

@@ -7,6 +7,7 @@
 
 #include "fields/FieldList.h"
 #include "fields/NumberFormat.h"
+#include "terminal/TerminalState.h"
 
 namespace {
 

@@ -76,7 +76,7 @@ SentFrame DecodeSentFrame(const std::vector<uint8_t>& frame) {
 
 CoreHarness::CoreHarness(std::string terminalId)
     : transmitter(frontEnd, state.link.LinkUp, [this] { ++disconnects; }),
-      dispatcher(state, frontEnd, display, fields, transmitter,
+      dispatcher(DispatcherPartsOf(state), frontEnd, display, fields, transmitter,
                  DispatcherHooks{[this] { ++disconnects; }, [this] { return terminalId_; }}),
       terminalId_(std::move(terminalId)) {
     state.link.LinkUp = true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/MemoryStream.h"
-#include "link/TerminalState.h"
+#include "terminal/StateParts.h"
 #include "link/Transmitter.h"
 #include "screen/DisplayInterpreter.h"
 #include "screen/GridBuilder.h"

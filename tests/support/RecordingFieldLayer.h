@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/TerminalState.h"
+#include "terminal/TerminalState.h"
 #include "screen/FieldLayer.h"
 
 namespace vaz::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/InboundQueue.h"
-#include "link/Terminal.h"
+#include "terminal/Terminal.h"
 #include "screen/RecordDispatcher.h"
 #include "support/RecordingFrontEnd.h"
 #include "windows/TFrmHelp.h"

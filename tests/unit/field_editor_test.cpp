@@ -12,6 +12,7 @@
 #include "fields/KeyCodes.h"
 #include "support/FakeFieldControls.h"
 #include "support/GoldenTrace.h"
+#include "terminal/StateParts.h"
 
 namespace vaz::test {
 namespace {
@@ -42,7 +43,7 @@ protected:
     TerminalState& state = *holder;
     FakeFieldFactory factory;
     FieldList list{state.fields, state.screen, factory};
-    FieldEditor editor{state, list};
+    FieldEditor editor{EditorPartsOf(state), list};
 };
 
 // The numeric rule judges the text as the key would leave it; the field itself is not changed.

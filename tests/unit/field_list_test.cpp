@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fields/FieldList.h"
+#include "terminal/TerminalState.h"
 
 namespace vaz {
 namespace {

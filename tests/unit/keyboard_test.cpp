@@ -21,6 +21,7 @@
 #include "support/FakeFieldControls.h"
 #include "support/GoldenTrace.h"
 #include "support/RecordingFrontEnd.h"
+#include "terminal/StateParts.h"
 
 namespace vaz::test {
 namespace {
@@ -114,9 +115,9 @@ protected:
     Transmitter transmitter{frontEnd, state.link.LinkUp, [this] { ++disconnects; }};
     FakeFieldFactory factory;
     FieldList list{state.fields, state.screen, factory};
-    FieldEditor editor{state, list};
+    FieldEditor editor{EditorPartsOf(state), list};
     FakeSeat seat{factory};
-    Keyboard keyboard{state, list, editor, transmitter, frontEnd, seat};
+    Keyboard keyboard{KeyboardPartsOf(state), list, editor, transmitter, frontEnd, seat};
 };
 
 using Payloads = std::vector<std::string>;
@@ -500,7 +501,7 @@ TEST_F(KeyboardTest, AltHWaitSurvivesNewFieldsAndASecondHelp) {
 TEST_F(KeyboardTest, HelpClosingAfterTheKeyboardIsGoneIsHarmless) {
     FakeSeat ownSeat(factory);
     ownSeat.closeOnWait = 1;
-    auto own = std::make_unique<Keyboard>(state, list, editor, transmitter, frontEnd, ownSeat);
+    auto own = std::make_unique<Keyboard>(KeyboardPartsOf(state), list, editor, transmitter, frontEnd, ownSeat);
     Add(2, 10, 5, 'A');
     own->Tecla_Up(0, kKeyCodeH, kShiftAlt);
     ASSERT_EQ(ownSeat.helpShown, 1);

@@ -17,8 +17,8 @@
 #include "link/FrameCodec.h"
 #include "link/InboundQueue.h"
 #include "base/MemoryStream.h"
-#include "link/Terminal.h"
-#include "link/TerminalState.h"
+#include "terminal/Terminal.h"
+#include "terminal/StateParts.h"
 #include "base/TimerService.h"
 #include "link/Transmitter.h"
 #include "screen/RecordDispatcher.h"
@@ -127,7 +127,7 @@ protected:
     int disconnects = 0;
     Transmitter tx{fe, state->link.LinkUp, [this] { ++disconnects; }};
     ManualTimers timers;
-    PrintJobs jobs{*state, fe, printer, tx, timers, kIdle};
+    PrintJobs jobs{PrintPartsOf(*state), fe, printer, tx, timers, kIdle};
 };
 
 // --- a burst of records is one document ---------------------------------------------------------

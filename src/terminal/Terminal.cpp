@@ -1,5 +1,5 @@
 // Wiring of the core's parts, and the wake-up of the main thread when a screen record arrives.
-#include "link/Terminal.h"
+#include "terminal/Terminal.h"
 
 #include "fields/FieldControl.h"
 #include "fields/FieldEditor.h"
@@ -7,6 +7,7 @@
 #include "fields/Keyboard.h"
 #include "fields/KeyboardSeat.h"
 #include "link/Connection.h"
+#include "terminal/StateParts.h"
 #include "base/FrontEnd.h"
 #include "station/InstanceLock.h"
 #include "link/RecordDrain.h"
@@ -49,20 +50,21 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
         ownKeyboardSeat_ = std::make_unique<NullKeyboardSeat>();
         options_.keyboard = ownKeyboardSeat_.get();
     }
-    editor_ = std::make_unique<FieldEditor>(state_, *fieldLayer_);
-    keyboard_ = std::make_unique<Keyboard>(state_, *fieldLayer_, *editor_, *transmitter_, frontEnd_, *options_.keyboard);
+    editor_ = std::make_unique<FieldEditor>(EditorPartsOf(state_), *fieldLayer_);
+    keyboard_ = std::make_unique<Keyboard>(KeyboardPartsOf(state_), *fieldLayer_, *editor_, *transmitter_, frontEnd_, *options_.keyboard);
     fieldLayer_->SetEvents(keyboard_->Events());
-    printJobs_ = std::make_unique<PrintJobs>(state_, frontEnd_, *printer_, *transmitter_, timers,
+    printJobs_ = std::make_unique<PrintJobs>(PrintPartsOf(state_), frontEnd_, *printer_, *transmitter_, timers,
                                              options_.timing.PrintIdle);
     queues_ = std::make_shared<RecordQueues>();
     drain_ = std::make_unique<RecordDrain>(queues_, frontEnd_);
     dispatcher_ = std::make_unique<RecordDispatcher>(
-        state_, frontEnd_, *display_, *fieldLayer_, *transmitter_,
+        DispatcherPartsOf(state_), frontEnd_, *display_, *fieldLayer_, *transmitter_,
         DispatcherHooks{[this] { Desconecta(); }, [this] { return TerminalId(); },
                         [this](const uint8_t* data) { printJobs_->PrintRecord(data); }});
     connection_ = std::make_unique<Connection>(ConnectionParts{
-        state_, frontEnd_, view, timers, options_.timing, *options_.adapters, *options_.volume, *lock_, *printer_,
-        *display_, *transmitter_, queues_, [this](bool on) { EnableDrain(on); }});
+        state_.link, state_.startup, state_.identity, state_.reply, frontEnd_, view, timers, options_.timing,
+        *options_.adapters, *options_.volume, *lock_, ConnectionHooksOf(), *transmitter_, queues_,
+        [this](bool on) { EnableDrain(on); }});
     queues_->SetWakeHook([this] { WakeDrain(); });
 }
 
@@ -70,6 +72,28 @@ Terminal::~Terminal() {
     // The connection goes first: it stops the receive thread, the only other user of the queues.
     connection_.reset();
     queues_->SetWakeHook({});
+}
+
+ConnectionHooks Terminal::ConnectionHooksOf() {
+    return ConnectionHooks{
+        [this] {
+            state_.dispatch.RecordState = 0;
+            state_.fields.FieldCount = 0;
+        },
+        [this] { display_->LimpaTela(); },
+        [this](const std::string& name, std::optional<std::string>& refusal) {
+            try {
+                return printer_->OpenRAWPrinter(name);
+            } catch (const ERAWPrintErrorPrinterName& e) {
+                refusal = e.what();
+                return false;
+            }
+        },
+        [this] {
+            printer_->CloseRAWPrinter();
+            state_.print.PrintDocOpen = 0;
+        },
+    };
 }
 
 std::string Terminal::TerminalId() const {

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "link/Connection.h"
 #include "link/ConnectionView.h"
-#include "link/TerminalState.h"
+#include "terminal/TerminalState.h"
 #include "base/Timing.h"
 #include "base/TimerService.h"
 
@@ -81,6 +82,7 @@ private:
     void EnableDrain(bool enabled);
     void WakeDrain();
     std::string TerminalId() const;
+    ConnectionHooks ConnectionHooksOf();
 
     TerminalState& state_;
     FrontEnd& frontEnd_;
