@@ -95,7 +95,7 @@ public:
     void ShowBox(BoxKind, const std::string& text) override {
         std::fprintf(stderr, "box: %s\n", text.c_str());
     }
-    void SetStatusPanel(int, const std::string&) override {}
+    void SetStatusPanel(StatusPanel, const std::string&) override {}
     void RequestRepaint() override {}
     void ProcessEvents() override {}
     void PostToMain(std::function<void()> work) override { work(); }

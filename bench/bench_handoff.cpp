@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 class LoopFrontEnd : public vaz::FrontEnd {
 public:
     void ShowBox(vaz::BoxKind, const std::string& text) override { std::fprintf(stderr, "box: %s\n", text.c_str()); }
-    void SetStatusPanel(int, const std::string&) override {}
+    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
     void RequestRepaint() override {
         if (onRepaint) onRepaint();
     }

@@ -15,7 +15,7 @@ public:
     void ShowBox(vaz::BoxKind, const std::string& text) override {
         ADD_FAILURE() << "an event handler let an exception escape: " << text;
     }
-    void SetStatusPanel(int, const std::string&) override {}
+    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
     void RequestRepaint() override {}
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     void PostToMain(std::function<void()> work) override {

@@ -9,6 +9,14 @@ namespace vaz {
 // The four kinds of modal box the client shows; each has a single OK button.
 enum class BoxKind { Error, Warning, Information, Plain };
 
+// The status bar's four panels, counted from the left.
+enum class StatusPanel : int {
+    Version = 0,  // "Ver: 9.0"
+    Activity = 1, // "Tx" when a frame is sent, "Rx" when a record is taken from a queue
+    Help = 2,     // "Para HELP tecle ALT+H" once help text has arrived
+    Numbers = 3,  // the terminal's and the printer's numbers
+};
+
 // Everything the core asks of the window system goes through this interface, so that the
 // protocol and screen logic run in tests without a window. Texts are UTF-8; a '\r' in a box
 // text is a line break.
@@ -19,8 +27,8 @@ public:
     // Shows a modal box and returns once the user has acknowledged it. Main thread only.
     virtual void ShowBox(BoxKind kind, const std::string& text) = 0;
 
-    // Status bar panels 0 to 3. Main thread only.
-    virtual void SetStatusPanel(int panel, const std::string& text) = 0;
+    // Sets one status bar panel's text. Main thread only.
+    virtual void SetStatusPanel(StatusPanel panel, const std::string& text) = 0;
 
     // Asks the screen to be repainted from the model. Main thread only.
     virtual void RequestRepaint() = 0;

@@ -103,14 +103,14 @@ bool Connection::Conecta() {
     if (!RunChecks(terminalId)) return false;
     if (!OpenPrinter()) return false;
 
-    p_.frontEnd.SetStatusPanel(3, NumbersPanelText(link.TerminalNumber(), link.PrinterNumber()));
+    p_.frontEnd.SetStatusPanel(StatusPanel::Numbers, NumbersPanelText(link.TerminalNumber(), link.PrinterNumber()));
     SetConnectMenus(false);
     link.DisconnectExpected = true;
 
     // The port is a 16-bit number on the wire, as it always was.
-    int r = SockConnect(static_cast<uint16_t>(link.PortNumber), link.HostName);
-    if (r != 0) {
-        Fail(r == 1 ? "Não foi possível conectar !!!" : "Não foi possível conectar - TIME-OUT !!!");
+    const ConnectOutcome r = SockConnect(static_cast<uint16_t>(link.PortNumber), link.HostName);
+    if (r != ConnectOutcome::Connected) {
+        Fail(r == ConnectOutcome::Failed ? "Não foi possível conectar !!!" : "Não foi possível conectar - TIME-OUT !!!");
         SetConnectMenus(true);
         p_.lock.CloseExec(p_.identity);
         return false;
@@ -142,7 +142,7 @@ std::string Connection::IdentificationData(ReplyBuffer& reply, const std::string
     return std::string(reply.Reply());
 }
 
-int Connection::SockConnect(uint16_t port, const std::string& host) {
+ConnectOutcome Connection::SockConnect(uint16_t port, const std::string& host) {
     LinkState& link = p_.link;
     if (socket_) socket_->Close();
     socket_ = std::make_shared<TcpSocket>();
@@ -155,19 +155,19 @@ int Connection::SockConnect(uint16_t port, const std::string& host) {
         if (r == ConnectResult::Failed) {
             p_.timers.StopTimer(TimerId::Timer_con);
             socket_.reset();
-            return 1;
+            return ConnectOutcome::Failed;
         }
         if (r == ConnectResult::Connected && !link.LinkUp) TcpSockConnected();
         if (link.LinkUp) {
             p_.timers.StopTimer(TimerId::Timer_con);
-            return 0;
+            return ConnectOutcome::Connected;
         }
         p_.frontEnd.ProcessEvents();
         if (link.ConnectTimedOut) {
             p_.timers.StopTimer(TimerId::Timer_con);
             socket_->Close();
             socket_.reset();
-            return 2;
+            return ConnectOutcome::TimedOut;
         }
         r = socket_->PollConnect(kConnectSlice);
     }
@@ -245,7 +245,7 @@ void Connection::TcpSockDisconnected(bool wasUp) {
 void Connection::Timer_desconTimer() {
     StartupState& startup = p_.startup;
     p_.timers.StopTimer(TimerId::Timer_descon);
-    p_.frontEnd.SetStatusPanel(3, "Term:     Imp: ");
+    p_.frontEnd.SetStatusPanel(StatusPanel::Numbers, "Term:     Imp: ");
     p_.view.SetMenuEnabled(MenuItem::Parametros, true);
     p_.view.SetMenuEnabled(MenuItem::Sair, true);
     p_.view.SetConexaoCaption("Conecta");
@@ -254,7 +254,7 @@ void Connection::Timer_desconTimer() {
     p_.view.SetBackground(startup.ScreenColour);
     p_.view.SetLogoVisible(true);
     p_.view.SetMenuEnabled(MenuItem::Printscreen, false);
-    p_.frontEnd.SetStatusPanel(1, "");
+    p_.frontEnd.SetStatusPanel(StatusPanel::Activity, "");
     if (startup.AutoLogin == 1) {
         startup.CloseAllowed = 1;
         p_.view.CloseMainWindow();

@@ -28,6 +28,13 @@ class VolumeSerialSource;
 inline constexpr const char* kMainCaption = "Zederozi Vavireridizi (K.R.N.)";
 inline constexpr const char* kVersion = "9.0";
 
+// What SockConnect returns; the values are the ones its callers have always compared with.
+enum class ConnectOutcome : int {
+    Connected = 0,
+    Failed = 1,   // refused, unreachable, or the name did not resolve
+    TimedOut = 2, // no connection within the wait
+};
+
 // What the connection asks of the floors above it (the screen, the dispatcher, the printer); the
 // terminal wires them. Every hook must be set.
 struct ConnectionHooks {
@@ -81,8 +88,7 @@ public:
     // Whether the socket is open (what the menu item asks to choose between its two jobs).
     bool Connected() const;
 
-    // 0 connected, 1 connect failed, 2 no connection within the wait.
-    int SockConnect(uint16_t port, const std::string& host);
+    ConnectOutcome SockConnect(uint16_t port, const std::string& host);
 
     void TcpSockConnected();
     // The disconnected notification, on the main thread. wasUp: LinkUp was 1 when it came.

@@ -35,7 +35,7 @@ void RecordDrain::Drain(const Handler& handler) {
 }
 
 size_t RecordDrain::Recebe(char selector, RecordBuffer& buffer) {
-    frontEnd_.SetStatusPanel(1, "Rx");
+    frontEnd_.SetStatusPanel(StatusPanel::Activity, "Rx");
     return queues_->Recebe(selector, buffer);
 }
 

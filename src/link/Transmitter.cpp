@@ -62,7 +62,7 @@ void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* d
         RunOnMain(desconecta_);
         return;
     }
-    RunOnMain([&fe = frontEnd_] { fe.SetStatusPanel(1, "Tx"); });
+    RunOnMain([&fe = frontEnd_] { fe.SetStatusPanel(StatusPanel::Activity, "Tx"); });
     std::string failure;
     try {
         std::array<uint8_t, kSendBufferSize> frame{};

@@ -36,53 +36,53 @@ void DisplayInterpreter::Display(uint8_t byte) {
     ScreenModel& s = screen_;
     const uint16_t v = Coordinate(byte);
     switch (s.DisplayState) {
-    case 1:
+    case DisplayStep::Escape:
         Escape(byte);
         break;
-    case 2:
+    case DisplayStep::CursorRow:
         s.CursorRow = v > kLastRow ? 0 : v;
-        s.DisplayState = 3;
+        s.DisplayState = DisplayStep::CursorColumn;
         break;
-    case 3:
+    case DisplayStep::CursorColumn:
         s.CursorColumn = v > kLastColumn ? 0 : v;
-        s.DisplayState = 0;
+        s.DisplayState = DisplayStep::Text;
         break;
-    case 4:
+    case DisplayStep::BoxTop:
         s.BoxTop = v > kLastRow ? 0 : v;
-        s.DisplayState = 5;
+        s.DisplayState = DisplayStep::BoxLeft;
         break;
-    case 5:
+    case DisplayStep::BoxLeft:
         s.BoxLeft = v > kLastColumn ? 0 : v;
-        s.DisplayState = 6;
+        s.DisplayState = DisplayStep::BoxHeight;
         break;
-    case 6: // the sum is taken in int so that a huge v cannot wrap back into range
+    case DisplayStep::BoxHeight: // the sum is taken in int so that a huge v cannot wrap back into range
         s.BoxHeight = s.BoxTop + v > kLastRow ? kLastRow - s.BoxTop : v;
-        s.DisplayState = 7;
+        s.DisplayState = DisplayStep::BoxWidth;
         break;
-    case 7:
+    case DisplayStep::BoxWidth:
         s.BoxWidth = s.BoxLeft + v > kLastColumn ? kLastColumn - s.BoxLeft : v;
-        s.DisplayState = 8;
+        s.DisplayState = DisplayStep::BoxFore;
         break;
-    case 8:
+    case DisplayStep::BoxFore:
         s.BoxFore = byte;
-        s.DisplayState = 9;
+        s.DisplayState = DisplayStep::BoxBack;
         break;
-    case 9:
+    case DisplayStep::BoxBack:
         s.BoxBack = byte;
         PaintBox();
-        s.DisplayState = 0;
+        s.DisplayState = DisplayStep::Text;
         break;
-    case GridBuilder::kColumnListState:
-    case GridBuilder::kRowsState:
+    case DisplayStep::GridColumnList:
+    case DisplayStep::GridRows:
         s.DisplayState = grid_.Feed(s.DisplayState, byte);
         break;
-    case 0:
+    case DisplayStep::Text:
     default: // a state nobody defined is treated as idle rather than trusted
-        s.DisplayState = 0;
+        s.DisplayState = DisplayStep::Text;
         if (byte == kFormFeed)
             LimpaTela();
         else if (byte == kEscape)
-            s.DisplayState = 1;
+            s.DisplayState = DisplayStep::Escape;
         else
             Text(byte);
         break;
@@ -93,16 +93,16 @@ void DisplayInterpreter::Display(uint8_t byte) {
 void DisplayInterpreter::Escape(uint8_t byte) {
     switch (byte) {
     case '=':
-        screen_.DisplayState = 2;
+        screen_.DisplayState = DisplayStep::CursorRow;
         break;
     case 'C':
-        screen_.DisplayState = 4;
+        screen_.DisplayState = DisplayStep::BoxTop;
         break;
     case 'G':
         screen_.DisplayState = grid_.Start();
         break;
     default:
-        screen_.DisplayState = 0;
+        screen_.DisplayState = DisplayStep::Text;
         break;
     }
 }
@@ -142,7 +142,7 @@ void DisplayInterpreter::LimpaTela() {
     s.TextPlane.fill(0);
     s.CursorRow = 0;
     s.CursorColumn = 0;
-    s.DisplayState = 0;
+    s.DisplayState = DisplayStep::Text;
     frontEnd_.RequestRepaint();
 }
 

@@ -9,24 +9,24 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEscape = 27;
 } // namespace
 
-uint16_t GridBuilder::Start() {
-    return kColumnListState;
+DisplayStep GridBuilder::Start() {
+    return DisplayStep::GridColumnList;
 }
 
-uint16_t GridBuilder::Feed(uint16_t state, uint8_t byte) {
-    return state == kRowsState ? FeedRows(byte) : FeedColumnList(byte);
+DisplayStep GridBuilder::Feed(DisplayStep state, uint8_t byte) {
+    return state == DisplayStep::GridRows ? FeedRows(byte) : FeedColumnList(byte);
 }
 
 // A CR here is still part of the column list: only TAB ends it.
-uint16_t GridBuilder::FeedColumnList(uint8_t byte) {
-    if (byte == kEscape) return kDisplayIdle;
-    if (byte == kTab) return kRowsState;
-    return kColumnListState;
+DisplayStep GridBuilder::FeedColumnList(uint8_t byte) {
+    if (byte == kEscape) return DisplayStep::Text;
+    if (byte == kTab) return DisplayStep::GridRows;
+    return DisplayStep::GridColumnList;
 }
 
-uint16_t GridBuilder::FeedRows(uint8_t byte) {
-    if (byte == kEscape || byte == kCarriageReturn) return kDisplayIdle;
-    return kRowsState;
+DisplayStep GridBuilder::FeedRows(uint8_t byte) {
+    if (byte == kEscape || byte == kCarriageReturn) return DisplayStep::Text;
+    return DisplayStep::GridRows;
 }
 
 } // namespace vaz

@@ -70,28 +70,14 @@ RecordDispatcher::RecordDispatcher(DispatcherParts state, FrontEnd& frontEnd, Di
     : state_(state), frontEnd_(frontEnd), display_(display), fields_(fields), transmitter_(transmitter),
       hooks_(std::move(hooks)), programs_(ProgramParts{state.programs, state.screen, state.fields, state.link.LinkUp}, display, fields, frontEnd) {}
 
-int RecordDispatcher::Ver_comando(const uint8_t* data) {
-    if (data[0] != 27 || data[1] == 0) return 0;
-    switch (data[1]) {
-    case 22:
-        return 1; // program update
-    case 23:
-        return 2; // local command
-    case 24:
-        return 3; // start of a text report
-    case 25:
-        return 4; // text report data
-    case 26:
-        return 5; // end of a text report
-    case 27:
-        return 6; // formatted report
-    case 29:
-        return 8; // file from the host
-    case 30:
-        return 9; // file to the host
-    default:
-        return 0; // 28 included: there is no command 7
-    }
+HostCommand RecordDispatcher::Ver_comando(const uint8_t* data) {
+    constexpr uint8_t kFirstCommandByte = 22;
+    constexpr uint8_t kLastCommandByte = 30;
+    constexpr uint8_t kNotACommandByte = 28; // there is no command 7
+    const uint8_t byte = data[1];
+    if (data[0] != 27 || byte < kFirstCommandByte || byte > kLastCommandByte || byte == kNotACommandByte)
+        return HostCommand::None;
+    return static_cast<HostCommand>(byte - (kFirstCommandByte - 1));
 }
 
 bool RecordDispatcher::Procura_str(const uint8_t* record, const std::string& text) {
@@ -112,7 +98,8 @@ void RecordDispatcher::TrataRegistro(const uint8_t* record) {
     if (tag == "***") return AssignNumbers(record);
     const uint8_t* data = record + (tag.size() == 3 ? 4 : 1 + tag.size());
     if (tag.size() == 3 && tag == state_.link.PrinterNumber()) return Call(hooks_.PrintData, data);
-    if (const int code = Ver_comando(data); code != 0) return Command(code, record);
+    if (const HostCommand command = Ver_comando(data); command != HostCommand::None)
+        return Command(command, record);
     if (!AutoLoginPasses(record)) return;
     ScreenData(data);
 }
@@ -133,28 +120,28 @@ void RecordDispatcher::AssignNumbers(const uint8_t* record) {
     std::string terminal = ThreeChars(From(record, 4));
     std::string printer = ThreeChars(From(record, 7));
     state_.link.SetNumbers(terminal, printer);
-    frontEnd_.SetStatusPanel(3, NumbersPanelText(terminal, printer));
+    frontEnd_.SetStatusPanel(StatusPanel::Numbers, NumbersPanelText(terminal, printer));
 }
 
-void RecordDispatcher::Command(int code, const uint8_t* record) {
-    switch (code) {
-    case 1:
+void RecordDispatcher::Command(HostCommand command, const uint8_t* record) {
+    switch (command) {
+    case HostCommand::Recebe_programa:
         return Call(hooks_.Recebe_programa, From(record, 6));
-    case 2:
+    case HostCommand::LocalCommand:
         return Call(hooks_.LocalCommand, From(record, 7));
-    case 3:
+    case HostCommand::ReportStart:
         return Call(hooks_.ReportStart);
-    case 4:
+    case HostCommand::ReportData:
         return Call(hooks_.ReportData, From(record, 6));
-    case 5:
+    case HostCommand::ReportEnd:
         return Call(hooks_.ReportEnd);
-    case 6:
+    case HostCommand::FormattedReport:
         return Call(hooks_.FormattedReport, From(record, 6));
-    case 8:
+    case HostCommand::Cmd_RX_arquivo:
         return Call(hooks_.Cmd_RX_arquivo, record + 4);
-    case 9:
+    case HostCommand::Cmd_TX_arquivo:
         return Call(hooks_.Cmd_TX_arquivo, record + 4);
-    default:
+    case HostCommand::None:
         return;
     }
 }
@@ -203,33 +190,33 @@ size_t RecordDispatcher::ControlCode(const uint8_t* p) {
     DispatchState& d = state_.dispatch;
     size_t used = 1;
     switch (d.RecordState) {
-    case 0:
+    case RecordStep::ScreenData:
         switch (*p) {
         case kProgramStart:
-            d.RecordState = 1;
+            d.RecordState = RecordStep::StartNumber;
             break;
         case kProgramContinue:
-            d.RecordState = 2;
+            d.RecordState = RecordStep::ContinueNumber;
             break;
         case kProgramRun:
-            d.RecordState = 3;
+            d.RecordState = RecordStep::RunNumber;
             break;
         case kScreenStack:
-            d.RecordState = 5;
+            d.RecordState = RecordStep::StackCode;
             break;
         default:
             display_.Display(*p);
             break; // a form feed clears the screen there
         }
         return used;
-    case 1: { // restart of the help text (0) or of a program
+    case RecordStep::StartNumber: { // restart of the help text (0) or of a program
         const int n = Number(p, used);
         if (n < 0) {
             NumberError(p);
             return 0;
         }
         if (n == 0) {
-            frontEnd_.SetStatusPanel(2, "");
+            frontEnd_.SetStatusPanel(StatusPanel::Help, "");
             if (help_) help_->ClearHelp();
             d.HelpLine.clear();
         } else {
@@ -237,10 +224,10 @@ size_t RecordDispatcher::ControlCode(const uint8_t* p) {
         }
         d.ProgramNumber = static_cast<uint16_t>(n);
         d.WritePosition = 0;
-        d.RecordState = 4;
+        d.RecordState = RecordStep::ProgramBytes;
         return used;
     }
-    case 2: { // continuation of the help text (0) or of a program, after its present content
+    case RecordStep::ContinueNumber: { // continuation of the help text (0) or of a program, after its present content
         const int n = Number(p, used);
         if (n < 0) {
             NumberError(p);
@@ -248,34 +235,34 @@ size_t RecordDispatcher::ControlCode(const uint8_t* p) {
         }
         d.ProgramNumber = static_cast<uint16_t>(n);
         if (n > 0) d.WritePosition = ContentLength(state_.programs.ScreenProgram[n - 1]) % kProgramSize;
-        d.RecordState = 4;
+        d.RecordState = RecordStep::ProgramBytes;
         return used;
     }
-    case 3: { // run a program; program 0 names none and is ignored
+    case RecordStep::RunNumber: { // run a program; program 0 names none and is ignored
         const int n = Number(p, used);
         if (n < 0) {
             NumberError(p);
             return 0;
         }
-        d.RecordState = 0;
+        d.RecordState = RecordStep::ScreenData;
         if (n > 0) programs_.ExecutaTela(n);
         return used;
     }
-    case 4:
+    case RecordStep::ProgramBytes:
         if (*p == kProgramEnd)
-            d.RecordState = 0;
+            d.RecordState = RecordStep::ScreenData;
         else
             ProgramByte(*p);
         return used;
-    case 5:
-        d.RecordState = 0;
+    case RecordStep::StackCode:
+        d.RecordState = RecordStep::ScreenData;
         if (*p == 'S')
             programs_.SalvaTela();
         else if (*p == 'R')
             programs_.RestauraTela();
         return used; // any other byte is dropped
     default:         // a state nobody defined is treated as idle rather than trusted
-        d.RecordState = 0;
+        d.RecordState = RecordStep::ScreenData;
         return ControlCode(p);
     }
 }
@@ -284,7 +271,7 @@ void RecordDispatcher::ProgramByte(uint8_t byte) {
     DispatchState& d = state_.dispatch;
     if (d.ProgramNumber == 0) {
         if (byte == kLineEnd) {
-            frontEnd_.SetStatusPanel(2, kHelpHint);
+            frontEnd_.SetStatusPanel(StatusPanel::Help, kHelpHint);
             if (help_) help_->AppendHelpLine(d.HelpLine);
             d.HelpLine.clear();
         } else if (d.HelpLine.size() < kMaxHelpLine) {

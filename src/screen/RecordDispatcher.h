@@ -18,6 +18,21 @@ class FrontEnd;
 class HelpSink;
 class Transmitter;
 
+// The host's commands: ESC and a command byte at the start of a record's data. The values are the
+// command codes; a command's code is its command byte less 21 (ESC 22 is command 1), and byte 28
+// is no command, so there is no code 7.
+enum class HostCommand : uint8_t {
+    None = 0,
+    Recebe_programa = 1, // ESC 22: program update
+    LocalCommand = 2,    // ESC 23: run a local command
+    ReportStart = 3,     // ESC 24: start of a text report
+    ReportData = 4,      // ESC 25: text report data
+    ReportEnd = 5,       // ESC 26: end of a text report
+    FormattedReport = 6, // ESC 27: formatted report
+    Cmd_RX_arquivo = 8,  // ESC 29: a file from the host
+    Cmd_TX_arquivo = 9,  // ESC 30: a file to the host
+};
+
 // The operations of other layers that handling a record may need. An empty hook does nothing,
 // so a feature that is not there yet leaves its records without effect.
 //
@@ -68,8 +83,8 @@ public:
     // from byte 4. Everything after the record's first zero byte is ignored.
     void TrataRegistro(const uint8_t* record);
 
-    // The command code (0 = none) of the two bytes at the start of data.
-    static int Ver_comando(const uint8_t* data);
+    // The command named by the two bytes at the start of data (None when they name none).
+    static HostCommand Ver_comando(const uint8_t* data);
 
     // True when text occurs in the zero-terminated record; an empty text is never found.
     static bool Procura_str(const uint8_t* record, const std::string& text);
@@ -85,14 +100,14 @@ public:
 private:
     void Refused();
     void AssignNumbers(const uint8_t* record);
-    void Command(int code, const uint8_t* record);
+    void Command(HostCommand command, const uint8_t* record);
     // The auto-login examination; true when the record is to be interpreted.
     bool AutoLoginPasses(const uint8_t* record);
     void ScreenData(const uint8_t* data);
     // One byte through the control-code layer; returns how many bytes it consumed, or 0 when the
     // handling of the record must end here.
     size_t ControlCode(const uint8_t* p);
-    // State 4: a byte of a program or of the help text.
+    // RecordStep::ProgramBytes: a byte of a program or of the help text.
     void ProgramByte(uint8_t byte);
     // A two-digit number at p (one digit when the record ends after it); -1 when not a number.
     static int Number(const uint8_t* p, size_t& used);

@@ -18,6 +18,23 @@ constexpr int CellIndex(int row, int column) {
     return row * kColumns + column;
 }
 
+// The display interpreter's states. The numbers are the ones the display stream's table uses; the
+// state persists across records and programs, so a sequence may be split anywhere.
+enum class DisplayStep : uint16_t {
+    Text = 0,           // text, form feed, or ESC starting a sequence
+    Escape = 1,         // after ESC: '=', 'C' or 'G' selects the sequence
+    CursorRow = 2,      // ESC '=': the row byte comes next
+    CursorColumn = 3,   // then the column byte
+    BoxTop = 4,         // ESC 'C': top, left, rows, columns, fore, back
+    BoxLeft = 5,
+    BoxHeight = 6,
+    BoxWidth = 7,
+    BoxFore = 8,
+    BoxBack = 9,
+    GridColumnList = 10, // ESC 'G': the grid's column list, up to TAB
+    GridRows = 11,       // the grid's captions and cells, up to CR
+};
+
 struct ScreenModel {
     // Cell (r, c) is index r * 80 + c. TextPlane 0 means an empty cell.
     std::array<uint8_t, kCells> TextPlane{};
@@ -25,7 +42,7 @@ struct ScreenModel {
     std::array<uint8_t, kCells> BackPlane{};
     uint16_t CursorRow = 0;
     uint16_t CursorColumn = 0;
-    uint16_t DisplayState = 0;
+    DisplayStep DisplayState = DisplayStep::Text;
     uint16_t BoxTop = 0, BoxLeft = 0, BoxHeight = 0, BoxWidth = 0;
     uint8_t BoxFore = 0, BoxBack = 0;
 

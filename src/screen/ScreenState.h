@@ -9,9 +9,20 @@
 
 namespace vaz {
 
+// The control-code states of screen data. The numbers are the ones of the control-code table;
+// the state persists across records, so a sequence may begin in one record and end in the next.
+enum class RecordStep : uint16_t {
+    ScreenData = 0,     // bytes go to the display; 26, 30, 16 and 25 start a sequence
+    StartNumber = 1,    // after 26: the number of the program (or help, 0) that starts afresh
+    ContinueNumber = 2, // after 30: the number of the program (or help, 0) that goes on
+    RunNumber = 3,      // after 16: the number of the program to run
+    ProgramBytes = 4,   // the bytes of a program or of the help text, up to 31
+    StackCode = 5,      // after 25: 'S' saves the screen, 'R' restores it
+};
+
 // The record dispatcher's state; it persists across records.
 struct DispatchState {
-    uint16_t RecordState = 0;
+    RecordStep RecordState = RecordStep::ScreenData;
     uint16_t ProgramNumber = 0;
     uint16_t WritePosition = 0;
     std::string HelpLine;          // help text since the last carriage return (code page 1252)

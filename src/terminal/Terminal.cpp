@@ -77,7 +77,7 @@ Terminal::~Terminal() {
 ConnectionHooks Terminal::ConnectionHooksOf() {
     return ConnectionHooks{
         [this] {
-            state_.dispatch.RecordState = 0;
+            state_.dispatch.RecordState = RecordStep::ScreenData;
             state_.fields.FieldCount = 0;
         },
         [this] { display_->LimpaTela(); },

@@ -25,9 +25,10 @@ void QtFrontEnd::ShowBox(BoxKind kind, const std::string& text) {
     box.exec();
 }
 
-void QtFrontEnd::SetStatusPanel(int panel, const std::string& text) {
-    if (panel < 0 || panel >= static_cast<int>(widgets_.panels.size())) return;
-    if (QLabel* label = widgets_.panels[panel]) label->setText(QString::fromStdString(text));
+void QtFrontEnd::SetStatusPanel(StatusPanel panel, const std::string& text) {
+    const int index = static_cast<int>(panel);
+    if (index < 0 || index >= static_cast<int>(widgets_.panels.size())) return;
+    if (QLabel* label = widgets_.panels[index]) label->setText(QString::fromStdString(text));
 }
 
 void QtFrontEnd::RequestRepaint() {

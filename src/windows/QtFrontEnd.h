@@ -31,7 +31,7 @@ public:
     FrontEnd* BoxSink() const { return boxSink_; }
 
     void ShowBox(BoxKind kind, const std::string& text) override;
-    void SetStatusPanel(int panel, const std::string& text) override;
+    void SetStatusPanel(StatusPanel panel, const std::string& text) override;
     void RequestRepaint() override;
     void ProcessEvents() override;
     void PostToMain(std::function<void()> work) override;

@@ -231,10 +231,10 @@ void TFrmKrn::FormCreate(std::string exeDir) {
     LoadLogo(settings);
     SetConexaoCaption("Conecta");
 
-    front_->SetStatusPanel(0, kVersionPanel);
-    front_->SetStatusPanel(1, "");
-    front_->SetStatusPanel(3, kTerminalPanel);
-    front_->SetStatusPanel(2, "");
+    front_->SetStatusPanel(StatusPanel::Version, kVersionPanel);
+    front_->SetStatusPanel(StatusPanel::Activity, "");
+    front_->SetStatusPanel(StatusPanel::Numbers, kTerminalPanel);
+    front_->SetStatusPanel(StatusPanel::Help, "");
 
     startup.AutoLogin = 0;
     state_->dispatch.LoginAnswered = 0;

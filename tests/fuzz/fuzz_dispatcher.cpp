@@ -26,7 +26,7 @@ namespace {
 class SilentFrontEnd : public vaz::FrontEnd {
 public:
     void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(int, const std::string&) override {}
+    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
     void RequestRepaint() override {}
     void ProcessEvents() override {}
     void PostToMain(std::function<void()>) override {}
@@ -49,8 +49,8 @@ void Require(bool condition) {
 void CheckInvariants(const vaz::TerminalState& s) {
     Require(s.screen.CursorRow < vaz::kRows);
     Require(s.screen.CursorColumn < vaz::kColumns);
-    Require(s.screen.DisplayState <= 11);
-    Require(s.dispatch.RecordState <= 5);
+    Require(s.screen.DisplayState <= vaz::DisplayStep::GridRows);
+    Require(s.dispatch.RecordState <= vaz::RecordStep::StackCode);
     Require(s.dispatch.ProgramNumber <= vaz::kProgramCount);
     Require(s.dispatch.WritePosition < vaz::kProgramSize);
     Require(s.dispatch.HelpLine.size() <= vaz::kMaxHelpLine);

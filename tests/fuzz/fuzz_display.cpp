@@ -16,7 +16,7 @@ namespace {
 class NullFrontEnd : public vaz::FrontEnd {
 public:
     void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(int, const std::string&) override {}
+    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
     void RequestRepaint() override {}
     void ProcessEvents() override {}
     void PostToMain(std::function<void()>) override {}
@@ -38,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         display.Display(data[i]);
         Require(screen.CursorRow < vaz::kRows);
         Require(screen.CursorColumn < vaz::kColumns);
-        Require(screen.DisplayState <= 11);
+        Require(screen.DisplayState <= vaz::DisplayStep::GridRows);
         // Once a box's extents have arrived they must have been cut to the screen.
-        if (screen.DisplayState >= 7 && screen.DisplayState <= 9)
+        using vaz::DisplayStep;
+        if (screen.DisplayState >= DisplayStep::BoxWidth && screen.DisplayState <= DisplayStep::BoxBack)
             Require(screen.BoxTop + screen.BoxHeight < vaz::kRows);
-        if (screen.DisplayState >= 8 && screen.DisplayState <= 9)
+        if (screen.DisplayState >= DisplayStep::BoxFore && screen.DisplayState <= DisplayStep::BoxBack)
             Require(screen.BoxLeft + screen.BoxWidth < vaz::kColumns);
     }
     return 0;

@@ -18,7 +18,7 @@ namespace {
 class SilentFrontEnd : public vaz::FrontEnd {
 public:
     void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(int, const std::string&) override {}
+    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
     void RequestRepaint() override {}
     void ProcessEvents() override {}
     void PostToMain(std::function<void()> work) override { work(); }

@@ -11,6 +11,7 @@
 #include "link/InboundQueue.h"
 #include "screen/BufferOps.h"
 #include "support/ScreenTraceChecks.h"
+#include "support/StateNames.h"
 
 namespace vaz::test {
 namespace {
@@ -115,9 +116,10 @@ std::vector<SentFrame> CoreHarness::TakeSent() {
 //   ? fieldtable <bytes>      the FieldTable's content
 //   ? fieldcount N / ? focus N / ? current N / ? depth N / ? loginanswered N
 //   ? program N <bytes>       ScreenProgram N's content (bytes before its first zero)
-//   ? dispatch S P W          RecordState, ProgramNumber, WritePosition
+//   ? dispatch S P W          RecordState (by name: ScreenData, RunNumber, ...), ProgramNumber,
+//                             WritePosition
 //   ? help "line" ...         every line the help sink holds; ? helpline "text" the line being collected
-//   ? panel N "text"          status panel N
+//   ? panel NAME "text"       a status panel (Version, Activity, Help, Numbers)
 //   ? box KIND "text"         the next box shown (KIND: error, warning, information, plain)
 //   ? boxes none              no box since the last "? box"
 //   ? repaints N              repaints requested since the last "? repaints"
@@ -193,7 +195,7 @@ void CoreHarness::AddTraceDirectives(GoldenTrace& trace) {
     });
     trace.OnCheck("? dispatch", [this](const TraceDirective& d) {
         d.ExpectCount(3);
-        EXPECT_EQ(state.dispatch.RecordState, d.Number(0)) << "RecordState";
+        EXPECT_EQ(state.dispatch.RecordState, RecordStepNamed(d.Word(0))) << "RecordState";
         EXPECT_EQ(state.dispatch.ProgramNumber, d.Number(1)) << "ProgramNumber";
         EXPECT_EQ(state.dispatch.WritePosition, d.Number(2)) << "WritePosition";
     });
@@ -209,9 +211,7 @@ void CoreHarness::AddTraceDirectives(GoldenTrace& trace) {
     });
     trace.OnCheck("? panel", [this](const TraceDirective& d) {
         d.ExpectCount(2);
-        const int panel = d.Number(0);
-        if (panel > 3) throw TraceError("panels are 0 to 3");
-        EXPECT_EQ(frontEnd.panels[panel], d.Text(1));
+        EXPECT_EQ(frontEnd.Panel(StatusPanelNamed(d.Word(0))), d.Text(1));
     });
     trace.OnCheck("? box", [this](const TraceDirective& d) {
         d.ExpectCount(2);

@@ -122,6 +122,11 @@ int TraceDirective::Number(size_t i) const {
     return std::stoi(a.text);
 }
 
+std::string TraceDirective::Word(size_t i) const {
+    if (i >= args.size() || args[i].quoted) throw TraceError("missing name argument");
+    return args[i].text;
+}
+
 std::string TraceDirective::Text(size_t i) const {
     if (i >= args.size() || !args[i].quoted) throw TraceError("missing quoted argument");
     return args[i].text;

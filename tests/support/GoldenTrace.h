@@ -41,6 +41,8 @@ struct TraceDirective {
     std::string ByteString() const;
     // Argument i as a decimal number (a word).
     int Number(size_t i) const;
+    // Argument i as a word (a name).
+    std::string Word(size_t i) const;
     // Argument i as a byte string (quoted).
     std::string Text(size_t i) const;
     // Throws unless there are exactly n arguments.

@@ -20,10 +20,13 @@ public:
     };
 
     void ShowBox(BoxKind kind, const std::string& text) override { boxes.push_back({kind, text}); }
-    void SetStatusPanel(int panel, const std::string& text) override {
-        if (panel >= 0 && panel < 4) panels[panel] = text;
+    void SetStatusPanel(StatusPanel panel, const std::string& text) override {
+        const int index = static_cast<int>(panel);
+        if (index >= 0 && index < 4) panels[index] = text;
         panelWrites.emplace_back(panel, text);
     }
+    // The last text a panel was given.
+    const std::string& Panel(StatusPanel panel) const { return panels[static_cast<int>(panel)]; }
     void RequestRepaint() override { ++repaints; }
     void ProcessEvents() override { RunPosted(); }
     void PostToMain(std::function<void()> work) override {
@@ -49,7 +52,7 @@ public:
 
     std::vector<Box> boxes;
     std::string panels[4];
-    std::vector<std::pair<int, std::string>> panelWrites;
+    std::vector<std::pair<StatusPanel, std::string>> panelWrites;
     int repaints = 0;
 
 private:

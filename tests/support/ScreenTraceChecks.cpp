@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "support/StateNames.h"
+
 namespace vaz::test {
 
 namespace {
@@ -103,7 +105,7 @@ void AddScreenChecks(GoldenTrace& trace, const ScreenModel& s) {
     });
     trace.OnCheck("? state", [&s](const TraceDirective& d) {
         d.ExpectCount(1);
-        EXPECT_EQ(s.DisplayState, d.Number(0));
+        EXPECT_EQ(s.DisplayState, DisplayStepNamed(d.Word(0)));
     });
     trace.OnCheck("? blank", [&s](const TraceDirective& d) { CheckBlank(s, d); });
 }

@@ -15,7 +15,7 @@ namespace vaz::test {
 //   ? back R C "codes"        BackPlane codes from (R, C) on
 //   ? colour T L B R "f" "b"  every cell of rows T..B, columns L..R has fore f and back b
 //   ? cursor R C              the cursor position
-//   ? state N                 the interpreter's DisplayState
+//   ? state NAME              the interpreter's DisplayState, by name (CursorRow, GridRows, ...)
 //   ? blank                   every cell empty, white on black
 void AddScreenChecks(GoldenTrace& trace, const ScreenModel& screen);
 

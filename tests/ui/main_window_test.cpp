@@ -315,10 +315,10 @@ TEST_F(MainWindowTest, CancelButtonAsksTheTransferToStop) {
 
 TEST_F(MainWindowTest, FrontEndWritesStatusPanelsAndIgnoresOthers) {
     auto w = Open();
-    w->Front().SetStatusPanel(1, "Tx");
-    w->Front().SetStatusPanel(2, "Para HELP tecle ALT+H");
-    w->Front().SetStatusPanel(4, "fora");
-    w->Front().SetStatusPanel(-1, "fora");
+    w->Front().SetStatusPanel(StatusPanel::Activity, "Tx");
+    w->Front().SetStatusPanel(StatusPanel::Help, "Para HELP tecle ALT+H");
+    w->Front().SetStatusPanel(static_cast<StatusPanel>(4), "fora");
+    w->Front().SetStatusPanel(static_cast<StatusPanel>(-1), "fora");
     const char* expected[] = {"Ver: 9.0", "Tx", "Para HELP tecle ALT+H", "Term:      Imp:   "};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Utf8(w->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text()), expected[i]);

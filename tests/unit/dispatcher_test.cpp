@@ -10,6 +10,7 @@
 #include "screen/RecordDispatcher.h"
 #include "support/CoreHarness.h"
 #include "support/GoldenTrace.h"
+#include "support/StateNames.h"
 
 namespace vaz::test {
 namespace {
@@ -38,18 +39,26 @@ const uint8_t* U(const char* s) {
 TEST(VerComando, RecognisesExactlyTheEightCommandWords) {
     struct Case {
         std::string bytes;
-        int code;
+        HostCommand command;
+        int code; // the protocol's number for it
     };
+    using enum HostCommand;
     const Case cases[] = {
-        {"\x1b\x16", 1}, {"\x1b\x17", 2}, {"\x1b\x18", 3}, {"\x1b\x19", 4},
-        {"\x1b\x1a", 5}, {"\x1b\x1b", 6}, {"\x1b\x1c", 0}, {"\x1b\x1d", 8},
-        {"\x1b\x1e", 9}, {"\x1b\x1f", 0}, {"\x1b\x15", 0}, {"\x1b=", 0},
-        {"\x1b", 0},     {"\x16\x1b", 0}, {"", 0},         {"\x1b\x16more", 1},
+        {"\x1b\x16", Recebe_programa, 1}, {"\x1b\x17", LocalCommand, 2},
+        {"\x1b\x18", ReportStart, 3},     {"\x1b\x19", ReportData, 4},
+        {"\x1b\x1a", ReportEnd, 5},       {"\x1b\x1b", FormattedReport, 6},
+        {"\x1b\x1c", None, 0},            {"\x1b\x1d", Cmd_RX_arquivo, 8},
+        {"\x1b\x1e", Cmd_TX_arquivo, 9},  {"\x1b\x1f", None, 0},
+        {"\x1b\x15", None, 0},            {"\x1b=", None, 0},
+        {"\x1b", None, 0},                 {"\x16\x1b", None, 0},
+        {"", None, 0},                      {"\x1b\x16more", Recebe_programa, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Visible(c.bytes));
         std::string buffer = c.bytes + std::string(4, '\0');
-        EXPECT_EQ(RecordDispatcher::Ver_comando(U(buffer.c_str())), c.code);
+        const HostCommand got = RecordDispatcher::Ver_comando(U(buffer.c_str()));
+        EXPECT_EQ(got, c.command);
+        EXPECT_EQ(static_cast<int>(got), c.code);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/GoldenTrace.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/ScreenTraceChecks.h"
+#include "support/StateNames.h"
 
 namespace vaz {
 namespace {
@@ -66,7 +67,7 @@ bool IsBlank(const ScreenModel& s) {
     for (int i = 0; i < kCells; ++i)
         if (s.TextPlane[i] != 0 || s.ForePlane[i] != kDefaultFore || s.BackPlane[i] != kDefaultBack)
             return false;
-    return s.CursorRow == 0 && s.CursorColumn == 0 && s.DisplayState == 0;
+    return s.CursorRow == 0 && s.CursorColumn == 0 && s.DisplayState == DisplayStep::Text;
 }
 
 // --- golden traces -----------------------------------------------------------------------------
@@ -135,7 +136,7 @@ TEST(LimpaTela, KeepsTheBoxParameters) {
 TEST(LimpaTela, AbandonsAGridInProgress) {
     DisplayRig rig;
     rig.Feed("\x1bG00C05\tcell|");
-    ASSERT_EQ(rig.screen.DisplayState, GridBuilder::kRowsState);
+    ASSERT_EQ(rig.screen.DisplayState, DisplayStep::GridRows);
     rig.display.LimpaTela();
     rig.Feed("x");
     EXPECT_EQ(test::RowText(rig.screen, 0), "x");
@@ -145,16 +146,19 @@ TEST(LimpaTela, AbandonsAGridInProgress) {
 
 TEST(GridBuilder, FollowsTheFramingOfATable) {
     struct Case {
-        uint16_t state;
+        DisplayStep state;
         uint8_t byte;
-        uint16_t next;
+        DisplayStep next;
     };
+    constexpr DisplayStep list = DisplayStep::GridColumnList, rows = DisplayStep::GridRows,
+                          text = DisplayStep::Text;
     const Case cases[] = {
-        {10, 27, 0}, {10, 9, 11}, {10, 13, 10}, {10, '|', 10}, {10, 'C', 10}, {10, 0xE9, 10},
-        {11, 27, 0}, {11, 13, 0}, {11, 9, 11},  {11, '|', 11}, {11, 12, 11},  {11, 0xFF, 11},
+        {list, 27, text}, {list, 9, rows},   {list, 13, list}, {list, '|', list},
+        {list, 'C', list}, {list, 0xE9, list}, {rows, 27, text}, {rows, 13, text},
+        {rows, 9, rows},  {rows, '|', rows},  {rows, 12, rows},  {rows, 0xFF, rows},
     };
     GridBuilder grid;
-    EXPECT_EQ(grid.Start(), GridBuilder::kColumnListState);
+    EXPECT_EQ(grid.Start(), DisplayStep::GridColumnList);
     for (const Case& c : cases)
         EXPECT_EQ(grid.Feed(c.state, c.byte), c.next) << "state " << c.state << " byte " << int(c.byte);
 }
@@ -165,7 +169,7 @@ TEST(GridBuilder, BytesOfATableNeverReachTheScreen) {
     for (int b = 1; b < 256; ++b)
         if (b != 13 && b != 27) table.push_back(static_cast<char>(b));
     rig.Feed(table);
-    EXPECT_EQ(rig.screen.DisplayState, GridBuilder::kRowsState);
+    EXPECT_EQ(rig.screen.DisplayState, DisplayStep::GridRows);
     for (int i = 0; i < kCells; ++i)
         ASSERT_EQ(rig.screen.TextPlane[i], 0) << "cell " << i;
     EXPECT_TRUE(rig.log.empty()) << "a form feed inside a table must not clear the screen";
@@ -183,10 +187,10 @@ TEST(DisplayInterpreter, RecoversFromOutOfRangeModelFields) {
     };
     const Case cases[] = {
         {"cursor far out", [](ScreenModel& s) { s.CursorRow = 500, s.CursorColumn = 900; }, "AB"},
-        {"unknown state", [](ScreenModel& s) { s.DisplayState = 77; }, "AB"},
+        {"unknown state", [](ScreenModel& s) { s.DisplayState = static_cast<DisplayStep>(77); }, "AB"},
         {"box out of range",
          [](ScreenModel& s) {
-             s.DisplayState = 9;
+             s.DisplayState = DisplayStep::BoxBack;
              s.BoxTop = 30, s.BoxLeft = 90, s.BoxHeight = 60000, s.BoxWidth = 60000;
          },
          "0AB"},
@@ -198,7 +202,7 @@ TEST(DisplayInterpreter, RecoversFromOutOfRangeModelFields) {
         rig.Feed(c.bytes);
         EXPECT_LT(rig.screen.CursorRow, kRows);
         EXPECT_LT(rig.screen.CursorColumn, kColumns);
-        EXPECT_EQ(rig.screen.DisplayState, 0);
+        EXPECT_EQ(rig.screen.DisplayState, DisplayStep::Text);
         rig.Feed("\x1b=  Z");
         EXPECT_EQ(test::RowText(rig.screen, 0).substr(0, 1), "Z");
     }

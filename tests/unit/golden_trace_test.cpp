@@ -144,7 +144,8 @@ TEST(ScreenTraceChecks, PassOnAMatchAndFailOnADifference) {
         {"? colour 2 3 2 3 \"1\" \"6\"", "? colour 2 3 2 4 \"1\" \"6\""},
         {"? colour 3 0 23 79 \"7\" \"0\"", "? colour 0 0 23 79 \"7\" \"0\""},
         {"? cursor 4 9", "? cursor 9 4"},
-        {"? state 6", "? state 0"},
+        {"? state BoxHeight", "? state Text"},
+        {"? state BoxHeight", "? state 6"}, // states go by name
         {"? row 5 \"\"", "? blank"},
     };
     ScreenModel screen;
@@ -154,7 +155,7 @@ TEST(ScreenTraceChecks, PassOnAMatchAndFailOnADifference) {
     screen.BackPlane[CellIndex(2, 3)] = '6';
     screen.CursorRow = 4;
     screen.CursorColumn = 9;
-    screen.DisplayState = 6;
+    screen.DisplayState = DisplayStep::BoxHeight;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
         GoldenTrace trace;

@@ -21,6 +21,7 @@
 #include "screen/BufferOps.h"
 #include "support/CoreHarness.h"
 #include "support/ScreenTraceChecks.h"
+#include "support/StateNames.h"
 
 namespace vaz::host {
 namespace {
@@ -262,8 +263,8 @@ TEST_F(DemoThroughTheClient, LoginScreenCarriesItsProgramPromptsAndHelp) {
               std::string::npos);
     EXPECT_EQ(h.state.fields.FieldCount, 2);
     EXPECT_EQ(h.help.lines, ProgramOf(DemoScreen::Login).help);
-    EXPECT_EQ(h.frontEnd.panels[2], "Para HELP tecle ALT+H");
-    EXPECT_EQ(h.state.dispatch.RecordState, 0);
+    EXPECT_EQ(h.frontEnd.Panel(StatusPanel::Help), "Para HELP tecle ALT+H");
+    EXPECT_EQ(h.state.dispatch.RecordState, RecordStep::ScreenData);
     EXPECT_TRUE(h.frontEnd.boxes.empty());
 }
 
@@ -282,7 +283,7 @@ TEST_F(DemoThroughTheClient, WalksEveryScreenWithTheTerminalInStep) {
         // The program the terminal runs is the one the host means: stored before it ran.
         const int n = static_cast<int>(step.screen);
         EXPECT_EQ(Program(n), ProgramOf(step.screen).content);
-        EXPECT_EQ(h.state.dispatch.RecordState, 0);
+        EXPECT_EQ(h.state.dispatch.RecordState, RecordStep::ScreenData);
         EXPECT_TRUE(h.frontEnd.boxes.empty());
     }
 }

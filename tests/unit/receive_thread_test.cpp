@@ -23,6 +23,7 @@
 #include "link/TcpSocket.h"
 #include "link/Transmitter.h"
 #include "support/RecordingFrontEnd.h"
+#include "support/StateNames.h"
 
 namespace vaz::test {
 namespace {
@@ -432,7 +433,7 @@ TEST_F(DrainTest, IsNotReentrantAndTakesRecordsQueuedWhileDraining) {
     EXPECT_EQ(handled, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(deepest, 1);
     EXPECT_FALSE(drain.Draining());
-    EXPECT_EQ(fe.panels[1], "Rx");
+    EXPECT_EQ(fe.Panel(StatusPanel::Activity), "Rx");
 }
 
 // An exception ends the handling of its record only: it is shown by the general error handler,
@@ -457,13 +458,14 @@ TEST_F(DrainTest, HandlerExceptionIsShownAndTheDrainGoesOn) {
     EXPECT_EQ(handled.back(), "later");
 }
 
-// "Rx" goes to status panel 1 on every Recebe, also when the queue turns out to be empty.
+// "Rx" goes to the activity panel on every Recebe, also when the queue turns out to be empty.
 TEST_F(DrainTest, RecebeShowsRxEachTime) {
     Push("x");
     auto buffer = std::make_unique<RecordBuffer>();
     EXPECT_EQ(drain.Recebe('D', *buffer), 2u);
     EXPECT_EQ(drain.Recebe('F', *buffer), 0u);
-    const std::vector<std::pair<int, std::string>> expected{{1, "Rx"}, {1, "Rx"}};
+    const std::vector<std::pair<StatusPanel, std::string>> expected{{StatusPanel::Activity, "Rx"},
+                                                                    {StatusPanel::Activity, "Rx"}};
     EXPECT_EQ(fe.panelWrites, expected);
 }
 

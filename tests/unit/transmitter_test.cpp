@@ -11,6 +11,7 @@
 #include "base/MemoryStream.h"
 #include "link/Transmitter.h"
 #include "support/RecordingFrontEnd.h"
+#include "support/StateNames.h"
 
 namespace vaz::test {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(TransmitterTest, WritesEachFrameInOneWrite) {
         ASSERT_EQ(stream.Writes().size(), 1u);
         EXPECT_EQ(stream.Writes()[0], c.frame);
     }
-    EXPECT_EQ(fe.panels[1], "Tx");
+    EXPECT_EQ(fe.Panel(StatusPanel::Activity), "Tx");
     EXPECT_TRUE(fe.boxes.empty());
     EXPECT_EQ(disconnects, 0);
 }
@@ -178,7 +179,7 @@ TEST_F(TransmitterTest, FromAnotherThreadWindowEffectsArePosted) {
         SCOPED_TRACE(c.name);
         MemoryStream fresh;
         tx.SetStream(&fresh);
-        fe.panels[1].clear();
+        fe.panels[static_cast<int>(StatusPanel::Activity)].clear();
         fe.panelWrites.clear();
         fe.boxes.clear();
         disconnects = 0;
@@ -191,7 +192,7 @@ TEST_F(TransmitterTest, FromAnotherThreadWindowEffectsArePosted) {
         EXPECT_TRUE(fe.boxes.empty());
         EXPECT_EQ(disconnects, 0);
         fe.RunPosted();
-        EXPECT_EQ(fe.panels[1], c.panel);
+        EXPECT_EQ(fe.Panel(StatusPanel::Activity), c.panel);
         EXPECT_EQ(fe.boxes.size(), c.boxes);
         EXPECT_EQ(disconnects, c.disconnects);
         tx.SetStream(nullptr);
