@@ -10,8 +10,9 @@
 
 namespace vaz::host {
 
-FrameConnection::FrameConnection(FileDescriptor socket, const StopSignal& stop, FrameSource source)
-    : socket_(std::move(socket)), stop_(stop), parser_(source) {}
+FrameConnection::FrameConnection(FileDescriptor socket, const StopSignal& stop, FrameSource source,
+                                 std::unique_ptr<TlsServerSession> tls)
+    : socket_(std::move(socket)), tls_(std::move(tls)), stop_(stop), parser_(source) {}
 
 void FrameConnection::Send(std::span<const uint8_t> bytes) {
     std::lock_guard<std::mutex> lock(sendMutex_);
@@ -41,6 +42,14 @@ void FrameConnection::SetByteAtATime(bool on) {
 }
 
 void FrameConnection::SendPiece(const uint8_t* data, size_t size) {
+    if (tls_) {
+        try {
+            tls_->Write(data, size);
+        } catch (const std::runtime_error& e) {
+            throw std::system_error(ECONNRESET, std::generic_category(), std::string("TLS send: ") + e.what());
+        }
+        return;
+    }
     while (size > 0) {
         const ssize_t sent = ::send(socket_.Get(), data, size, MSG_NOSIGNAL);
         if (sent < 0) {
@@ -64,6 +73,8 @@ Received FrameConnection::Receive(std::optional<std::chrono::milliseconds> timeo
 }
 
 std::optional<ReceiveStatus> FrameConnection::ReadSome(Clock::time_point deadline, bool hasDeadline) {
+    uint8_t buffer[65536];
+    if (tls_ && tls_->Pending()) return Feed(buffer, ReadTls(buffer, sizeof buffer));
     int wait = -1;
     if (hasDeadline) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -77,10 +88,25 @@ std::optional<ReceiveStatus> FrameConnection::ReadSome(Clock::time_point deadlin
     }
     if (fds[1].revents != 0) return ReceiveStatus::Stopped;
     if (ready == 0) return ReceiveStatus::Timeout;
-    uint8_t buffer[65536];
-    const ssize_t got = ::recv(socket_.Get(), buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
-    if (got <= 0) {
+    if (tls_) return Feed(buffer, ReadTls(buffer, sizeof buffer));
+    ssize_t got = ::recv(socket_.Get(), buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) got = -1;
+    else if (got < 0) got = 0;
+    return Feed(buffer, got);
+}
+
+long FrameConnection::ReadTls(uint8_t* buffer, size_t size) {
+    try {
+        return tls_->Read(buffer, size);
+    } catch (const std::runtime_error&) {
+        return 0; // the session failed: nothing more will come
+    }
+}
+
+// got: bytes read into buffer, 0 for the end of the stream, -1 for nothing this time.
+std::optional<ReceiveStatus> FrameConnection::Feed(const uint8_t* buffer, long got) {
+    if (got < 0) return std::nullopt;
+    if (got == 0) {
         closed_ = true; // end of stream, reset, or shut down here: nothing more will come
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include "FileDescriptor.h"
 #include "HostFrames.h"
 #include "StopSignal.h"
+#include "TlsServer.h"
 
 namespace vaz::host {
 
@@ -31,10 +33,12 @@ struct Received {
 
 // Sends may come from any thread and are serialized, so frames never interleave; Receive is for
 // one thread at a time. Sends use MSG_NOSIGNAL: a peer that went away gives an error, not
-// SIGPIPE. The peer's frames are read as written by `source`.
+// SIGPIPE. The peer's frames are read as written by `source`. With a TLS session (its
+// handshake done on `socket`) the same frames travel inside it.
 class FrameConnection {
 public:
-    FrameConnection(FileDescriptor socket, const StopSignal& stop, FrameSource source = FrameSource::Client);
+    FrameConnection(FileDescriptor socket, const StopSignal& stop, FrameSource source = FrameSource::Client,
+                    std::unique_ptr<TlsServerSession> tls = nullptr);
 
     // Writes all bytes, in one send, or one send per byte when byte-at-a-time is on.
     // Throws std::system_error when the connection fails.
@@ -62,8 +66,11 @@ private:
     // Waits until the socket is readable and feeds what is there to the parser. Returns why
     // nothing was read, or nothing when the caller should look for frames again.
     std::optional<ReceiveStatus> ReadSome(Clock::time_point deadline, bool hasDeadline);
+    std::optional<ReceiveStatus> Feed(const uint8_t* buffer, long got);
+    long ReadTls(uint8_t* buffer, size_t size);
 
     FileDescriptor socket_;
+    std::unique_ptr<TlsServerSession> tls_; // declared after socket_, so it ends first
     const StopSignal& stop_;
     std::mutex sendMutex_;
     bool byteAtATime_ = false; // guarded by sendMutex_

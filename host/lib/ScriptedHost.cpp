@@ -5,7 +5,8 @@
 
 namespace vaz::host {
 
-ScriptedHost::ScriptedHost(uint16_t port) : listener_(port), reader_([this] { ReaderLoop(); }) {}
+ScriptedHost::ScriptedHost(uint16_t port, std::shared_ptr<const TlsCredentials> tls)
+    : tls_(std::move(tls)), listener_(port), reader_([this] { ReaderLoop(); }) {}
 
 ScriptedHost::~ScriptedHost() {
     stop_.Raise();
@@ -15,10 +16,22 @@ ScriptedHost::~ScriptedHost() {
 void ScriptedHost::ReaderLoop() {
     FileDescriptor socket = listener_.Accept(stop_);
     if (!socket.Valid()) return;
+    std::unique_ptr<TlsServerSession> session;
+    if (tls_) {
+        std::string error;
+        session = TlsServerSession::Accept(socket.Get(), *tls_, stop_, std::chrono::seconds(10), error);
+        if (!session) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handshakeError_ = error.empty() ? "handshake failed" : error;
+            clientGone_ = true;
+            changed_.notify_all();
+            return;
+        }
+    }
     FrameConnection* client = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        client_ = std::make_unique<FrameConnection>(std::move(socket), stop_, FrameSource::Client);
+        client_ = std::make_unique<FrameConnection>(std::move(socket), stop_, FrameSource::Client, std::move(session));
         client = client_.get();
     }
     changed_.notify_all();
@@ -92,6 +105,11 @@ void ScriptedHost::CloseClient() {
 std::vector<uint8_t> ScriptedHost::ReceivedBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return client_ ? client_->ReceivedBytes() : std::vector<uint8_t>{};
+}
+
+std::string ScriptedHost::HandshakeError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handshakeError_;
 }
 
 std::string ScriptedHost::ParseError() const {

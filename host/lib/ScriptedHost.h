@@ -18,18 +18,21 @@
 #include "HostFrames.h"
 #include "LoopbackListener.h"
 #include "StopSignal.h"
+#include "TlsServer.h"
 
 namespace vaz::host {
 
 // Listens on 127.0.0.1 as soon as it is constructed and accepts one client on a background
 // thread, which also reads the client's frames as they arrive, so each frame carries the time
 // its last byte came in, whenever the test asks for it. Sending before a client is there throws
-// std::logic_error; a failed send throws std::system_error.
+// std::logic_error; a failed send throws std::system_error. Given TLS credentials, it runs the
+// server handshake on the connection first (WaitForClient stays false if that fails; see
+// HandshakeError) and carries the frames inside TLS.
 class ScriptedHost {
 public:
     using Milliseconds = std::chrono::milliseconds;
 
-    explicit ScriptedHost(uint16_t port = 0);
+    explicit ScriptedHost(uint16_t port = 0, std::shared_ptr<const TlsCredentials> tls = nullptr);
     ~ScriptedHost();
     ScriptedHost(const ScriptedHost&) = delete;
     ScriptedHost& operator=(const ScriptedHost&) = delete;
@@ -61,17 +64,21 @@ public:
     std::vector<uint8_t> ReceivedBytes() const;
     // Why the client's bytes stopped making frames; empty while they make sense.
     std::string ParseError() const;
+    // Why the TLS handshake with the client failed; empty when it did not (or there was none).
+    std::string HandshakeError() const;
 
 private:
     void ReaderLoop();
     FrameConnection& Client();
 
     StopSignal stop_;
+    std::shared_ptr<const TlsCredentials> tls_;
     LoopbackListener listener_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::unique_ptr<FrameConnection> client_; // set once, by the reader thread
     bool clientGone_ = false;
+    std::string handshakeError_;
     std::deque<Frame> frames_;
     std::thread reader_;
 };

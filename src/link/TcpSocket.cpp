@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <exception>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -59,9 +60,13 @@ TcpSocket::~TcpSocket() {
     Close();
 }
 
-ConnectResult TcpSocket::StartConnect(const std::string& host, uint16_t port) {
+ConnectResult TcpSocket::StartConnect(const std::string& host, uint16_t port, const TlsSettings& tls) {
     Close();
+    session_.reset();
     lastError_.clear();
+    tlsFailure_ = TlsFailure::None;
+    host_ = host;
+    tls_ = tls;
     sockaddr_in address{};
     if (!Resolve(host, port, address, lastError_)) return ConnectResult::Failed;
 
@@ -70,7 +75,7 @@ ConnectResult TcpSocket::StartConnect(const std::string& host, uint16_t port) {
     fd_.store(fd, std::memory_order_release);
     SetOptions(fd);
 
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return Connected();
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return TcpConnected();
     if (errno == EINPROGRESS || errno == EINTR) return ConnectResult::Pending;
     return Fail("connect", errno);
 }
@@ -79,6 +84,7 @@ ConnectResult TcpSocket::PollConnect(std::chrono::milliseconds timeout) {
     const int fd = Descriptor();
     if (fd < 0) return ConnectResult::Failed;
     if (IsOpen()) return ConnectResult::Connected;
+    if (session_) return PollHandshake(timeout);
 
     pollfd p{fd, POLLOUT, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
@@ -89,7 +95,42 @@ ConnectResult TcpSocket::PollConnect(std::chrono::milliseconds timeout) {
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return Fail("getsockopt", errno);
     if (error != 0) return Fail("connect", error);
-    return Connected();
+    return TcpConnected();
+}
+
+// The TCP part is done; with TLS the handshake starts at once, on the still non-blocking socket.
+ConnectResult TcpSocket::TcpConnected() {
+    if (!tls_.enabled) return Connected();
+    session_ = std::make_unique<TlsSession>(Descriptor(), host_, tls_);
+    return HandshakeStep();
+}
+
+ConnectResult TcpSocket::PollHandshake(std::chrono::milliseconds timeout) {
+    const short events = session_->WaitsFor() == TlsSession::Wait::Write ? POLLOUT : POLLIN;
+    pollfd p{Descriptor(), events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return ConnectResult::Pending;
+    if (ready < 0) return Fail("poll", errno);
+    return HandshakeStep();
+}
+
+ConnectResult TcpSocket::HandshakeStep() {
+    switch (session_->HandshakeStep()) {
+    case TlsSession::Step::Pending:
+        return ConnectResult::Pending;
+    case TlsSession::Step::Done:
+        return Connected();
+    case TlsSession::Step::Failed:
+        break;
+    }
+    tlsFailure_ = session_->Failure();
+    lastError_ = TlsFailureText(tlsFailure_, host_, session_->FailureDetail());
+    Close();
+    return ConnectResult::Failed;
+}
+
+std::string TcpSocket::TlsProtocol() const {
+    return session_ && IsOpen() ? session_->Protocol() : std::string();
 }
 
 ConnectResult TcpSocket::Connected() {
@@ -105,6 +146,10 @@ ConnectResult TcpSocket::Fail(const std::string& what, int error) {
 }
 
 void TcpSocket::ReadExact(uint8_t* dst, size_t n) {
+    if (session_) {
+        ReadTls(dst, n);
+        return;
+    }
     size_t done = 0;
     while (done < n) {
         const ssize_t got = ::recv(Descriptor(), dst + done, n - done, 0);
@@ -121,7 +166,34 @@ void TcpSocket::ReadExact(uint8_t* dst, size_t n) {
     }
 }
 
+void TcpSocket::ReadTls(uint8_t* dst, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        size_t got = 0;
+        try {
+            got = session_->Read(dst + done, n - done);
+        } catch (const std::exception& e) {
+            MarkClosed();
+            throw StreamError(std::string("TLS: ") + e.what());
+        }
+        if (got == 0) {
+            MarkClosed();
+            throw StreamError("Conexão encerrada");
+        }
+        done += got;
+    }
+}
+
 void TcpSocket::WriteAll(const uint8_t* src, size_t n) {
+    if (session_) {
+        try {
+            session_->Write(src, n);
+        } catch (const std::exception& e) {
+            MarkClosed();
+            throw StreamError(std::string("TLS: ") + e.what());
+        }
+        return;
+    }
     size_t done = 0;
     while (done < n) {
         const ssize_t sent = ::send(Descriptor(), src + done, n - done, MSG_NOSIGNAL);
