@@ -3,11 +3,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vaz::host {
+
+class TlsCredentials;
 
 // Something a session did or saw, for the operator's log and for tests.
 struct SessionEvent {
@@ -41,6 +44,9 @@ struct HostConfig {
     // screen: a demonstration account, not a secret).
     std::string demoUser = "demo";
     std::string demoPassword = "demo";
+    // Serve TLS with this certificate (the handshake must end within identificationWait);
+    // none: plain TCP, as the hosts in the field speak.
+    std::shared_ptr<const TlsCredentials> tls;
     // Called from the sessions' threads, possibly several at once.
     std::function<void(const SessionEvent&)> onEvent;
 };

@@ -5,6 +5,7 @@
 
 #include "FrameConnection.h"
 #include "HostSession.h"
+#include "TlsServer.h"
 
 namespace vaz::host {
 
@@ -60,8 +61,14 @@ void HostServer::AcceptLoop() {
 void HostServer::StartSession(FileDescriptor socket) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, done, socket = std::move(socket)]() mutable {
-        {
-            FrameConnection connection(std::move(socket), stop_, FrameSource::Client);
+        std::unique_ptr<TlsServerSession> tls;
+        std::string error;
+        if (config_.tls)
+            tls = TlsServerSession::Accept(socket.Get(), *config_.tls, stop_, config_.identificationWait, error);
+        if (config_.tls && !tls) {
+            if (config_.onEvent) config_.onEvent({SessionEvent::Kind::Ended, "", "TLS handshake failed: " + error});
+        } else {
+            FrameConnection connection(std::move(socket), stop_, FrameSource::Client, std::move(tls));
             HostSession(connection, config_, registry_).Run();
         } // the connection closes here
         done->store(true, std::memory_order_release);

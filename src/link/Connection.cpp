@@ -51,6 +51,13 @@ void Connection::ReadSettings() {
     link.CopyLetter = FirstChars(s.Copia, 1);
     if (s.TeclaEsc) link.TransmitKeyEsc = 27;
     if (s.TeclaMais) link.TransmitKeyPlus = 43;
+    link.UseTls = s.TLS;
+    link.TlsCaFile.clear();
+    if (!s.TLSArquivoCA.empty()) {
+        // A relative name is taken beside the program, where the profile itself is.
+        const std::string file = Cp1252ToUtf8(s.TLSArquivoCA);
+        link.TlsCaFile = file.front() == '/' ? file : p_.startup.ExeDir + file;
+    }
 }
 
 bool Connection::RunChecks(std::string& terminalId) {
@@ -110,7 +117,10 @@ bool Connection::Conecta() {
     // The port is a 16-bit number on the wire, as it always was.
     const ConnectOutcome r = SockConnect(static_cast<uint16_t>(link.PortNumber), link.HostName);
     if (r != ConnectOutcome::Connected) {
-        Fail(r == ConnectOutcome::Failed ? "Não foi possível conectar !!!" : "Não foi possível conectar - TIME-OUT !!!");
+        std::string message =
+            r == ConnectOutcome::Failed ? "Não foi possível conectar !!!" : "Não foi possível conectar - TIME-OUT !!!";
+        if (!connectFailure_.empty()) message += "\r" + connectFailure_;
+        Fail(message);
         SetConnectMenus(true);
         p_.lock.CloseExec(p_.identity);
         return false;
@@ -148,12 +158,17 @@ ConnectOutcome Connection::SockConnect(uint16_t port, const std::string& host) {
     socket_ = std::make_shared<TcpSocket>();
     link.LinkUp = false;
     link.ConnectTimedOut = false;
+    connectFailure_.clear();
     p_.timers.StartTimer(TimerId::Timer_con, p_.timing.ConnectWait);
 
-    ConnectResult r = socket_->StartConnect(TrimBlanks(host), port);
+    // With TLS the handshake is part of the connect: the same wait bounds both.
+    ConnectResult r = socket_->StartConnect(TrimBlanks(host), port, TlsSettings{link.UseTls, link.TlsCaFile});
     for (;;) {
         if (r == ConnectResult::Failed) {
             p_.timers.StopTimer(TimerId::Timer_con);
+            // A refused certificate or a host without TLS is worth naming; a refused TCP
+            // connect keeps its plain message.
+            if (socket_->LastTlsFailure() != TlsFailure::None) connectFailure_ = socket_->LastError();
             socket_.reset();
             return ConnectOutcome::Failed;
         }
@@ -165,6 +180,7 @@ ConnectOutcome Connection::SockConnect(uint16_t port, const std::string& host) {
         p_.frontEnd.ProcessEvents();
         if (link.ConnectTimedOut) {
             p_.timers.StopTimer(TimerId::Timer_con);
+            if (socket_->Handshaking()) connectFailure_ = "O host não respondeu à negociação TLS.";
             socket_->Close();
             socket_.reset();
             return ConnectOutcome::TimedOut;

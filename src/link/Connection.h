@@ -31,7 +31,7 @@ inline constexpr const char* kVersion = "9.0";
 // What SockConnect returns; the values are the ones its callers have always compared with.
 enum class ConnectOutcome : int {
     Connected = 0,
-    Failed = 1,   // refused, unreachable, or the name did not resolve
+    Failed = 1,   // refused, unreachable, the name did not resolve, or TLS was refused
     TimedOut = 2, // no connection within the wait
 };
 
@@ -113,6 +113,9 @@ private:
 
     ConnectionParts p_;
     std::shared_ptr<TcpSocket> socket_;
+    // Why the last SockConnect failed, when there is more to say than its result (TLS); shown
+    // on the line after the connect message.
+    std::string connectFailure_;
     std::unique_ptr<TLeitura> reader_;
     // Shared with the work the receive thread posts, so that work can tell it is stale.
     std::shared_ptr<int> generation_;

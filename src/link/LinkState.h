@@ -18,6 +18,8 @@ struct LinkState {
     std::string CopyLetter;        // empty or one character
     uint8_t TransmitKeyEsc = 0;    // 27 when ESC transmits
     uint8_t TransmitKeyPlus = 0;   // 43 when '+' transmits
+    bool UseTls = false;           // TLS around the frames
+    std::string TlsCaFile;         // UTF-8 path of an extra CA file, resolved; empty: none
     std::atomic<bool> LinkUp{false};
     bool ConnectTimedOut = false;
     bool DisconnectExpected = false;

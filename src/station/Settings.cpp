@@ -24,6 +24,8 @@ ConnectionSettings ReadConnectionSettings(const ProfileFile& ini) {
     s.Copia = ini.ReadString(kSection, "Copia", s.Copia);
     s.TeclaEsc = ini.ReadBool(kSection, "TeclaEsc", s.TeclaEsc);
     s.TeclaMais = ini.ReadBool(kSection, "TeclaMais", s.TeclaMais);
+    s.TLS = ini.ReadBool(kSection, "TLS", s.TLS);
+    s.TLSArquivoCA = ini.ReadString(kSection, "TLSArquivoCA", s.TLSArquivoCA);
     return s;
 }
 

@@ -34,6 +34,11 @@ struct ConnectionSettings {
     std::string Copia = "1";
     bool TeclaEsc = false;
     bool TeclaMais = false;
+    // TLS around the connection (off unless asked for), and a PEM file of CA certificates
+    // trusted besides the system's. The parameters dialog does not edit these two; saving it
+    // keeps them as they are.
+    bool TLS = false;
+    std::string TLSArquivoCA; // code page 1252, as written
 };
 ConnectionSettings ReadConnectionSettings(const ProfileFile& ini);
 

@@ -49,12 +49,15 @@ inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 // copies may share, and boxes recorded instead of shown.
 class Client {
 public:
+    // extraProfile: more lines for the profile, each ending in "\r\n", with keys not written here.
     Client(uint16_t port, const std::string& lockDir, const std::string& letter = "1",
-           std::chrono::milliseconds connectWait = std::chrono::seconds(10)) {
+           std::chrono::milliseconds connectWait = std::chrono::seconds(10), const std::string& extraProfile = "",
+           const std::string& host = "127.0.0.1") {
         EXPECT_TRUE(dir_.isValid());
         std::ofstream(dir_.path().toStdString() + "/vazavovu.ini")
-            << "[Parametros]\r\nHost=127.0.0.1\r\nPorta=" << port << "\r\nTeclaEsc=1\r\nCopia=" << letter
-            << "\r\nLogoBmp=" << dir_.path().toStdString() << "/no-logo.bmp\r\n";
+            << "[Parametros]\r\nHost=" << host << "\r\nPorta=" << port << "\r\nTeclaEsc=1\r\nCopia=" << letter
+            << "\r\nLogoBmp=" << dir_.path().toStdString() << "/no-logo.bmp\r\n"
+            << extraProfile;
         TerminalOptions options;
         options.timing.ConnectWait = connectWait;
         options.timing.DisconnectReset = std::chrono::milliseconds(1);
@@ -71,6 +74,8 @@ public:
         }
     }
 
+    // The program's directory, where the profile is.
+    std::string Dir() const { return dir_.path().toStdString(); }
     Terminal& Core() { return window->Core(); }
     TerminalState& State() { return window->State(); }
     bool Connected() { return State().link.LinkUp; }

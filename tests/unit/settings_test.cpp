@@ -46,6 +46,8 @@ TEST_F(SettingsTest, EmptyFileGivesTheDefaults) {
     EXPECT_EQ(c.Copia, "1");
     EXPECT_FALSE(c.TeclaEsc);
     EXPECT_FALSE(c.TeclaMais);
+    EXPECT_FALSE(c.TLS);
+    EXPECT_EQ(c.TLSArquivoCA, "");
 }
 
 // Distinct values for every key, so a key read into the wrong field shows.
@@ -55,7 +57,8 @@ TEST_F(SettingsTest, EveryKeyLandsInItsOwnField) {
                                               "Timeout=30\r\nCopia=\r\nTeclaEsc=1\r\nTeclaMais=0\r\n"
                                               "LogoBmp=X.BMP\r\nLogoLinha=1\r\nLogoColuna=2\r\n"
                                               "LogoAltura=3\r\nLogoLargura=4\r\nCorTela=8\r\n"
-                                              "Impressora=HP Laser\r\n";
+                                              "Impressora=HP Laser\r\nTLS=1\r\n"
+                                              "TLSArquivoCA=ca/empresa.pem\r\n";
     const ProfileFile ini(path_);
     const StartupSettings s = ReadStartupSettings(ini);
     EXPECT_EQ(s.LogoBmp, "X.BMP");
@@ -73,6 +76,8 @@ TEST_F(SettingsTest, EveryKeyLandsInItsOwnField) {
     EXPECT_TRUE(c.TeclaEsc);
     EXPECT_FALSE(c.TeclaMais);
     EXPECT_EQ(c.Impressora, "HP Laser");
+    EXPECT_TRUE(c.TLS);
+    EXPECT_EQ(c.TLSArquivoCA, "ca/empresa.pem");
 }
 
 TEST(ColourTable, IndexGivesColourAndName) {
