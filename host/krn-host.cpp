@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "HostServer.h"
+#include "TlsServer.h"
 
 namespace {
 
@@ -24,18 +26,22 @@ using vaz::host::SessionEvent;
 
 constexpr const char* kUsage =
     "usage: krn-host [--port N] [--allow ID[,ID...]] [--keepalive SECONDS] [--printer-base N]\n"
-    "                [--user NAME] [--password TEXT]\n"
+    "                [--user NAME] [--password TEXT] [--tls-cert FILE --tls-key FILE]\n"
     "  --port N           TCP port on 127.0.0.1 (default 600; 0 picks a free one)\n"
     "  --allow IDS        only these TerminalIds may connect (the option may be repeated)\n"
     "  --keepalive S      seconds between keep-alive frames (default 20)\n"
     "  --printer-base N   printer number of the first terminal (default 501)\n"
     "  --user NAME        the sample application's user (default demo)\n"
     "  --password TEXT    the sample application's password (default demo)\n"
+    "  --tls-cert FILE    serve TLS with this PEM certificate (chain), host's own first\n"
+    "  --tls-key FILE     the PEM private key of --tls-cert (both or neither; default: plain TCP)\n"
     "Every terminal gets the sample application, whose login screen shows its user and password.\n";
 
 struct Options {
     uint16_t port = 600;
     HostConfig config;
+    std::string tlsCert;
+    std::string tlsKey;
 };
 
 std::optional<long> ParseNumber(std::string_view text, long min, long max) {
@@ -80,6 +86,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.config.demoUser = value;
         } else if (option == "--password" && !value.empty() && value.size() <= 8) {
             options.config.demoPassword = value;
+        } else if (option == "--tls-cert" && !value.empty()) {
+            options.tlsCert = value;
+        } else if (option == "--tls-key" && !value.empty()) {
+            options.tlsKey = value;
         } else if (option == "--allow") {
             if (!options.config.allowList) options.config.allowList.emplace();
             AddAllowed(value, *options.config.allowList);
@@ -87,6 +97,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             std::cerr << "krn-host: bad option or value: " << option << ' ' << value << '\n' << kUsage;
             return std::nullopt;
         }
+    }
+    if (options.tlsCert.empty() != options.tlsKey.empty()) {
+        std::cerr << "krn-host: --tls-cert and --tls-key go together\n" << kUsage;
+        return std::nullopt;
     }
     return options;
 }
@@ -132,6 +146,14 @@ int main(int argc, char** argv) {
     std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) return 2;
     options->config.onEvent = LogEvent;
+    if (!options->tlsCert.empty()) {
+        try {
+            options->config.tls = std::make_shared<vaz::host::TlsCredentials>(options->tlsCert, options->tlsKey);
+        } catch (const std::exception& e) {
+            std::cerr << "krn-host: " << e.what() << '\n';
+            return 1;
+        }
+    }
 
     // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts, so every
     // thread inherits the mask and none of them is interrupted by the signal.
@@ -144,7 +166,8 @@ int main(int argc, char** argv) {
     try {
         vaz::host::HostServer server(options->config);
         const uint16_t port = server.Start(options->port);
-        std::cout << "krn-host listening on 127.0.0.1:" << port << " (user " << options->config.demoUser << ")" << std::endl;
+        std::cout << "krn-host listening on 127.0.0.1:" << port << (options->config.tls ? " with TLS" : "")
+                  << " (user " << options->config.demoUser << ")" << std::endl;
         int signal = 0;
         sigwait(&signals, &signal);
         std::cout << "krn-host stopping (" << strsignal(signal) << ")" << std::endl;
