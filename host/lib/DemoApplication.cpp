@@ -67,6 +67,7 @@ std::vector<OutgoingRecord> DemoApplication::Start() {
 }
 
 std::vector<OutgoingRecord> DemoApplication::Answer(std::string_view reply) {
+    if (report_.Sending()) return OnReportAnswer(reply);
     const ScreenReply parsed = ScreenReply::Parse(reply, ProgramOf(current_).fields);
     switch (parsed.kind()) {
     case ScreenReply::Kind::FunctionKey:
@@ -149,13 +150,33 @@ std::vector<OutgoingRecord> DemoApplication::OnMenu(const ScreenReply& reply) {
         return {{OutgoingRecord::To::Printer, DemoPrintJob(context_)},
                 {OutgoingRecord::To::Screen,
                  ShowMenu("Pagina de teste enviada a impressora " + context_.numbers.printer + ".")}};
+    case '4':
+        return SendReport();
     case '9':
         return Screen(ShowLogin("Sessao encerrada."));
     case '0':
-        return Message("Digite uma opcao: 1, 2, 3 ou 9.");
+        return Message("Digite uma opcao: 1, 2, 3, 4 ou 9.");
     default:
-        return Message("A opcao " + reply.Item(menu::kOption) + " nao existe: digite 1, 2, 3 ou 9.");
+        return Message("A opcao " + reply.Item(menu::kOption) + " nao existe: digite 1, 2, 3, 4 ou 9.");
     }
+}
+
+std::vector<OutgoingRecord> DemoApplication::SendReport() {
+    std::vector<OutgoingRecord> records;
+    for (std::string& r : report_.Start(DemoReportText(context_)))
+        records.push_back({OutgoingRecord::To::Screen, std::move(r)});
+    return records;
+}
+
+std::vector<OutgoingRecord> DemoApplication::OnReportAnswer(std::string_view reply) {
+    std::vector<OutgoingRecord> records;
+    for (std::string& r : report_.Answer(reply))
+        records.push_back({OutgoingRecord::To::Screen, std::move(r)});
+    if (report_.Sending()) return records;
+    if (!report_.Completed()) return Screen(ShowMenu("Relatorio interrompido: o terminal nao confirmou o bloco."));
+    records.push_back({OutgoingRecord::To::Screen,
+                       ShowMenu("Relatorio enviado: " + std::to_string(report_.Size()) + " bytes.")});
+    return records;
 }
 
 std::vector<OutgoingRecord> DemoApplication::OnOrder(const ScreenReply& reply) {

@@ -9,6 +9,7 @@
 
 #include "DemoPrograms.h"
 #include "DemoScreens.h"
+#include "DemoTextReport.h"
 #include "ScreenReply.h"
 
 namespace vaz::host {
@@ -54,6 +55,9 @@ private:
     std::vector<OutgoingRecord> OnOrder(const ScreenReply& reply);
     std::vector<OutgoingRecord> OnConfirm(const ScreenReply& reply);
     std::vector<OutgoingRecord> OnCustomer(const ScreenReply& reply);
+    // Menu entry 4 and the terminal's acknowledgements while the report goes out.
+    std::vector<OutgoingRecord> SendReport();
+    std::vector<OutgoingRecord> OnReportAnswer(std::string_view reply);
 
     // Clears the screen stack the terminal holds (every saved screen put back, the last one
     // shown) so that the next screen starts from an empty stack.
@@ -80,6 +84,7 @@ private:
     std::bitset<64> stored_; // programs stored in the terminal in this session
     PendingOrder order_;
     int ordersRecorded_ = 0;
+    DemoTextReport report_;
 };
 
 // 1234.50 as "1.234,50": thousands grouped by '.', `decimals` digits after ','.

@@ -50,6 +50,7 @@ DemoProgram Menu() {
     s.TextAt(5, 10, "1 - Pedido de venda")
         .TextAt(7, 10, "2 - Cadastro de cliente")
         .TextAt(9, 10, "3 - Pagina de teste na impressora do terminal")
+        .TextAt(10, 10, "4 - Relatorio de texto (varias paginas)")
         .TextAt(11, 10, "9 - Sair")
         .TextAt(14, 10, "Opcao:");
     HintBar(s, "Digite a opcao e tecle ESC ou +   F1 ajuda   F3 sai");

@@ -22,6 +22,8 @@
 #include "screen/RecordDispatcher.h"
 #include "services/PrintJobs.h"
 #include "services/RAWPrinting.h"
+#include "services/ReportCapture.h"
+#include "services/ReportSeat.h"
 
 namespace vaz {
 
@@ -61,6 +63,7 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
         DispatcherPartsOf(state_), frontEnd_, *display_, *fieldLayer_, *transmitter_,
         DispatcherHooks{[this] { Desconecta(); }, [this] { return TerminalId(); },
                         [this](const uint8_t* data) { printJobs_->PrintRecord(data); }});
+    WireReports();
     connection_ = std::make_unique<Connection>(ConnectionParts{
         state_.link, state_.startup, state_.identity, state_.reply, frontEnd_, view, timers, options_.timing,
         *options_.adapters, *options_.volume, *lock_, ConnectionHooksOf(), *transmitter_, queues_,
@@ -72,6 +75,20 @@ Terminal::~Terminal() {
     // The connection goes first: it stops the receive thread, the only other user of the queues.
     connection_.reset();
     queues_->SetWakeHook({});
+}
+
+// Commands 3, 4 and 5: the text report capture.
+void Terminal::WireReports() {
+    if (!options_.reports) {
+        ownReportSeat_ = std::make_unique<NullReportSeat>();
+        options_.reports = ownReportSeat_.get();
+    }
+    reports_ = std::make_unique<ReportCapture>(ReportCaptureParts{state_.startup, state_.link}, *options_.reports,
+                                               *transmitter_);
+    DispatcherHooks& hooks = dispatcher_->Hooks();
+    hooks.ReportStart = [this] { reports_->ReportStart(); };
+    hooks.ReportData = [this](const uint8_t* data) { reports_->ReportData(data); };
+    hooks.ReportEnd = [this] { reports_->ReportEnd(); };
 }
 
 ConnectionHooks Terminal::ConnectionHooksOf() {

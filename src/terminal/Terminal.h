@@ -29,6 +29,8 @@ class RAWPrinting;
 class RecordDispatcher;
 class RecordDrain;
 class RecordQueues;
+class ReportCapture;
+class ReportSeat;
 class Transmitter;
 class VolumeSerialSource;
 
@@ -40,6 +42,7 @@ struct TerminalOptions {
     const VolumeSerialSource* volume = nullptr; // nullptr: the root volume
     FieldControlFactory* fieldControls = nullptr; // the window's edit controls; nullptr: none
     KeyboardSeat* keyboard = nullptr; // beep, focus and help window for the keys; nullptr: none
+    ReportSeat* reports = nullptr;    // progress panel and report viewer; nullptr: none
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -76,6 +79,7 @@ public:
     FieldEditor& Editor() { return *editor_; }
     Keyboard& Keys() { return *keyboard_; }
     PrintJobs& Jobs() { return *printJobs_; }
+    ReportCapture& Reports() { return *reports_; }
     const Timing& Times() const { return options_.timing; }
 
 private:
@@ -83,6 +87,7 @@ private:
     void WakeDrain();
     std::string TerminalId() const;
     ConnectionHooks ConnectionHooksOf();
+    void WireReports();
 
     TerminalState& state_;
     FrontEnd& frontEnd_;
@@ -101,6 +106,8 @@ private:
     std::unique_ptr<FieldEditor> editor_;
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<PrintJobs> printJobs_;
+    std::unique_ptr<ReportSeat> ownReportSeat_;
+    std::unique_ptr<ReportCapture> reports_;
     std::shared_ptr<RecordQueues> queues_;
     std::unique_ptr<RecordDrain> drain_;
     std::unique_ptr<RecordDispatcher> dispatcher_;

@@ -26,6 +26,7 @@
 #include "screen/RecordDispatcher.h"
 #include "services/PrintJobs.h"
 #include "windows/QtKeyboardSeat.h"
+#include "windows/QtReportSeat.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TFrmPar.h"
 #include "windows/TFrmSobre.h"
@@ -84,6 +85,10 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     options.fieldControls = view_; // the input fields lie over the screen's cells
     keyboardSeat_ = std::make_unique<QtKeyboardSeat>(*ed_tx_, [this] { return help_; });
     options.keyboard = keyboardSeat_.get();
+    reportSeat_ = std::make_unique<QtReportSeat>(ReportSeatParts{
+        *this, *pn_msg_, *front_, [this]() -> RAWPrinting& { return terminal_->Printer(); },
+        [this] { return state_->link.PrinterOpen; }});
+    options.reports = reportSeat_.get();
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
     terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();

@@ -25,6 +25,7 @@ class QTimer;
 namespace vaz {
 
 class QtKeyboardSeat;
+class QtReportSeat;
 class TFrmHelp;
 class TFrmPar;
 class TFrmSobre;
@@ -47,6 +48,8 @@ public:
     QtFrontEnd& Front() { return *front_; }
     TScreenView* ScreenView() const { return view_; }
     Terminal& Core() { return *terminal_; }
+    // The text reports' progress panel and viewers.
+    QtReportSeat& Reports() { return *reportSeat_; }
 
     void SetHelpWindow(TFrmHelp* help) { help_ = help; }
     TFrmHelp* FrmHelp() const { return help_; }
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<TerminalState> state_;
     std::unique_ptr<QtFrontEnd> front_;
     std::unique_ptr<QtKeyboardSeat> keyboardSeat_;
+    std::unique_ptr<QtReportSeat> reportSeat_;
     std::unique_ptr<Terminal> terminal_;
     std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;
