@@ -41,19 +41,28 @@ protected:
 };
 std::unique_ptr<TestCertificates> TlsConnectionTest::certificates;
 
-TEST_F(TlsConnectionTest, DemoHostOverTlsNumbersTheTerminalAndShowsItsFirstScreen) {
+TEST_F(TlsConnectionTest, DemoHostOverTlsServesTheTerminalUntilEitherSideHangsUp) {
     const auto certificate = certificates->Loopback();
     auto server = DemoHost(&certificate);
     auto client = TlsClient(server->Port());
     ASSERT_TRUE(client->window->Conecta()) << (client->boxes.boxes.empty() ? "" : client->boxes.boxes[0].text);
-    ASSERT_TRUE(WaitFor([&] { return client->Panel(3) == "Term: 001   Imp: 501"; }));
-    ASSERT_TRUE(WaitFor([&] {
+    auto firstScreen = [&] {
         for (int r = 0; r < kRows; ++r)
             if (client->Row(r).find("krn-host") != std::string::npos) return true;
         return false;
-    }));
-    client->window->Desconecta();
-    ASSERT_TRUE(WaitFor([&] { return client->window->findChild<QAction*>("Conexao")->text() == "Conecta"; }));
+    };
+    ASSERT_TRUE(WaitFor([&] { return client->Panel(3) == "Term: 001   Imp: 501"; }));
+    ASSERT_TRUE(WaitFor(firstScreen));
+    auto idle = [&] { return client->window->findChild<QAction*>("Conexao")->text() == "Conecta"; };
+    client->window->Desconecta(); // stops the receive thread blocked in a read of the session
+    ASSERT_TRUE(WaitFor(idle));
+
+    // Again, and this time the host goes away: back to idle without a box, as over plain TCP.
+    ASSERT_TRUE(client->window->Conecta());
+    ASSERT_TRUE(WaitFor(firstScreen));
+    server->Stop();
+    ASSERT_TRUE(WaitFor(idle));
+    EXPECT_FALSE(client->Connected());
     EXPECT_TRUE(client->boxes.boxes.empty());
 }
 
