@@ -3,8 +3,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>

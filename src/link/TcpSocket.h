@@ -25,9 +25,10 @@ enum class ConnectResult { Pending, Connected, Failed };
 // Threads: one reader thread calls ReadExact; writers call WriteAll one at a time (the caller
 // serializes them, one frame being one WriteAll); IsOpen and Shutdown may be called from any
 // thread at any time. Shutdown wakes a reader blocked in ReadExact at once (close() alone would
-// not), with TLS as without: the session's read fails as the socket under it ends. Close and the destructor release the descriptor: call them only once no thread can be
-// inside ReadExact or WriteAll (the receive thread shares ownership of the socket, so the last
-// owner's destructor is that moment).
+// not), with TLS as without: the session's read fails as the socket under it ends. Close and
+// the destructor release the descriptor: call them only once no thread can be inside ReadExact
+// or WriteAll (the receive thread shares ownership of the socket, so the last owner's
+// destructor is that moment).
 //
 // The descriptor is created with close-on-exec, so programs the client starts do not inherit
 // the connection, and sends use MSG_NOSIGNAL, so a write after the host closed raises a
@@ -58,7 +59,7 @@ public:
     TlsFailure LastTlsFailure() const { return tlsFailure_; }
     // True while the TCP connection is up and the TLS handshake on it is not finished: a wait
     // that ends now ended inside the negotiation.
-    bool Handshaking() const { return session_ != nullptr && Descriptor() >= 0 && !IsOpen(); }
+    bool Handshaking() const { return session_ != nullptr && session_->InHandshake() && Descriptor() >= 0; }
     // The negotiated TLS protocol ("TLS1.3"), empty without TLS.
     std::string TlsProtocol() const;
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
 
 namespace vaz {
@@ -105,8 +106,8 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
                 gnutls_certificate_set_x509_trust_file(i.credentials, settings.caFile.c_str(), GNUTLS_X509_FMT_PEM);
             if (loaded <= 0) {
                 i.setupFailure = TlsFailure::CaFile;
-                i.setupDetail = settings.caFile + " (" +
-                                (loaded < 0 ? std::string(gnutls_strerror(loaded)) : "nenhum certificado") + ")";
+                const bool opens = std::ifstream(settings.caFile).is_open();
+                i.setupDetail = settings.caFile + (opens ? " (nenhum certificado PEM válido)" : " (não foi possível abri-lo)");
                 return;
             }
         }
@@ -196,7 +197,7 @@ TlsSession::Wait TlsSession::WaitsFor() const {
     return gnutls_record_get_direction(impl_->session) == 1 ? Wait::Write : Wait::Read;
 }
 
-bool TlsSession::HostAnswered() const { return impl_->answered; }
+bool TlsSession::InHandshake() const { return impl_->handshaking; }
 
 std::string TlsSession::Protocol() const {
     const char* name = gnutls_protocol_get_name(gnutls_protocol_get_version(impl_->session));

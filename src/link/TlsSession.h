@@ -61,8 +61,8 @@ public:
     // Runs the handshake as far as the socket allows. Pending: wait for WaitsFor() and call again.
     Step HandshakeStep();
     Wait WaitsFor() const;
-    // Whether any byte came back from the host during the handshake.
-    bool HostAnswered() const;
+    // True until the handshake has succeeded or failed.
+    bool InHandshake() const;
 
     TlsFailure Failure() const { return failure_; }
     // The library's own words for the failure (English), kept for the box's detail line.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <random>
@@ -70,44 +71,48 @@ std::unique_ptr<TestCertificates> TlsLinkTest::certificates;
 // connects, by address or by name, and the frames pass unchanged inside the session.
 TEST_F(TlsLinkTest, CertificateDecidesTheConnect) {
     const auto now = std::chrono::system_clock::now();
-    const std::string missingCa = certificates->Dir() + "/no-such-ca.pem";
+    const std::string ours = certificates->CaFile();
+    const std::string missing = certificates->Dir() + "/no-such-ca.pem";
+    const std::string notCertificates = certificates->Dir() + "/not-certificates.pem";
+    std::ofstream(notCertificates) << "these are not certificates\n";
     const struct {
         const char* name;
         TestCertificates::Request certificate;
         std::string connectTo;
-        bool useCaFile;
-        bool missingCaFile;
+        std::string caFile;
         TlsFailure expected;
+        std::string errorHas; // a part of LastError that must be there
     } cases[] = {
-        {"good, by address", {"good", {"localhost"}, {"127.0.0.1"}}, "127.0.0.1", true, false, TlsFailure::None},
-        {"good, by name", {"good-name", {"localhost"}, {}}, "localhost", true, false, TlsFailure::None},
-        {"made out to another name", {"other", {"elsewhere.example"}, {"10.1.2.3"}}, "127.0.0.1", true, false,
-         TlsFailure::NameMismatch},
-        {"name not in the certificate", {"other-name", {"elsewhere.example"}, {}}, "localhost", true, false,
-         TlsFailure::NameMismatch},
-        {"expired", {"expired", {"localhost"}, {"127.0.0.1"}, now - 72h, now - 24h}, "127.0.0.1", true, false,
-         TlsFailure::Expired},
-        {"not yet valid", {"future", {"localhost"}, {"127.0.0.1"}, now + 24h, now + 72h}, "127.0.0.1", true, false,
-         TlsFailure::NotYetValid},
-        {"self-signed", {"self", {"localhost"}, {"127.0.0.1"}, now - 1h, now + 24h, true}, "127.0.0.1", true, false,
-         TlsFailure::NotTrusted},
+        {"good, by address", {"good", {"localhost"}, {"127.0.0.1"}}, "127.0.0.1", ours, TlsFailure::None, ""},
+        {"good, by name", {"good-name", {"localhost"}, {}}, "localhost", ours, TlsFailure::None, ""},
+        {"made out to another name", {"other", {"elsewhere.example"}, {"10.1.2.3"}}, "127.0.0.1", ours,
+         TlsFailure::NameMismatch, "O certificado não pertence ao host \"127.0.0.1\"."},
+        {"name not in the certificate", {"other-name", {"elsewhere.example"}, {}}, "localhost", ours,
+         TlsFailure::NameMismatch, "\"localhost\""},
+        {"expired", {"expired", {"localhost"}, {"127.0.0.1"}, now - 72h, now - 24h}, "127.0.0.1", ours,
+         TlsFailure::Expired, "expirou"},
+        {"not yet valid", {"future", {"localhost"}, {"127.0.0.1"}, now + 24h, now + 72h}, "127.0.0.1", ours,
+         TlsFailure::NotYetValid, "ainda não é válido"},
+        {"self-signed", {"self", {"localhost"}, {"127.0.0.1"}, now - 1h, now + 24h, true}, "127.0.0.1", ours,
+         TlsFailure::NotTrusted, "não é confiável"},
         {"our CA not named: the system does not know it", {"good-no-ca", {"localhost"}, {"127.0.0.1"}},
-         "127.0.0.1", false, false, TlsFailure::NotTrusted},
-        {"CA file missing", {"good-missing-ca", {"localhost"}, {"127.0.0.1"}}, "127.0.0.1", true, true,
-         TlsFailure::CaFile},
+         "127.0.0.1", "", TlsFailure::NotTrusted, "não é confiável"},
+        {"CA file missing", {"good-missing-ca", {"localhost"}, {"127.0.0.1"}}, "127.0.0.1", missing,
+         TlsFailure::CaFile, missing + " (não foi possível abri-lo)"},
+        {"CA file without certificates", {"good-bad-ca", {"localhost"}, {"127.0.0.1"}}, "127.0.0.1",
+         notCertificates, TlsFailure::CaFile, "(nenhum certificado PEM válido)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHost host(0, Credentials(certificates->Issue(c.certificate)));
         TcpSocket client;
-        const std::string caFile = c.missingCaFile ? missingCa : c.useCaFile ? certificates->CaFile() : "";
-        const ConnectResult r = ConnectTls(client, c.connectTo, host.Port(), caFile);
+        const ConnectResult r = ConnectTls(client, c.connectTo, host.Port(), c.caFile);
         EXPECT_EQ(client.LastTlsFailure(), c.expected) << client.LastError();
         if (c.expected != TlsFailure::None) {
             EXPECT_EQ(r, ConnectResult::Failed);
             EXPECT_FALSE(client.IsOpen());
             EXPECT_EQ(client.Descriptor(), -1) << "a refused connection is closed at once";
-            EXPECT_FALSE(client.LastError().empty());
+            EXPECT_NE(client.LastError().find(c.errorHas), std::string::npos) << client.LastError();
             EXPECT_FALSE(host.WaitForClient(50ms)) << "the host must never see a frame";
             continue;
         }
