@@ -150,11 +150,13 @@ TEST_F(ReportViewerTest, CommandFiveOpensTheFirstPageOverTheMainWindow) {
 }
 
 TEST_F(ReportViewerTest, NavigatorMovesThroughThePagesAndZoomToggles) {
+    main_->State().link.PrinterOpen = true; // as after a connect that opened the printer
     TFrmRelato* viewer = SendReport({Lines(1, 10) + "\f" + Lines(11, 70) +
                                      "\x1b"
                                      "Eultima\r\nsem fim"});
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->bt_pagina()->text(), QStringLiteral("1/3"));
+    EXPECT_TRUE(viewer->Imprimir()->isEnabled());
     EXPECT_FALSE(viewer->NavigatorButton(0)->isEnabled());
     QTest::mouseClick(viewer->NavigatorButton(3), Qt::LeftButton); // last
     EXPECT_EQ(viewer->bt_pagina()->text(), QStringLiteral("3/3"));
