@@ -9,8 +9,9 @@ namespace vaz {
 class ReportSeat {
 public:
     virtual ~ReportSeat() = default;
-    // Shows the main window's message panel pn_msg with this text, painted at once (the host
-    // waits for each acknowledgement, so the event loop may not get round to it).
+    // Shows the main window's message panel pn_msg with this text. The host waits for each
+    // acknowledgement, so the event loop runs between blocks and paints every count; forcing a
+    // paint inside the record would only slow the capture down.
     virtual void ShowProgress(const std::string& text) = 0;
     virtual void HideProgress() = 0;
     // Opens a new, non-modal report viewer on the capture file at capturePath. The viewer loads

@@ -22,7 +22,6 @@ QtReportSeat::~QtReportSeat() = default;
 void QtReportSeat::ShowProgress(const std::string& text) {
     parts_.pn_msg.setText(QString::fromStdString(text));
     parts_.pn_msg.show();
-    parts_.pn_msg.repaint();
 }
 
 void QtReportSeat::HideProgress() {
