@@ -40,7 +40,10 @@ QFont BoldButtonFont(const QWidget& w) {
 
 TFrmRelato::TFrmRelato(QWidget* owner, std::string capturePath, FrontEnd& frontEnd, RAWPrinting& printer,
                        bool printerOpen)
-    : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog-type window, so that it is transient for the main window (the X11 platform marks
+    // only dialog-like windows so): the window manager keeps it above the main window, not above
+    // other programs. It is not modal.
+    : QMainWindow(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                              Qt::WindowCloseButtonHint),
       report_(std::move(capturePath), frontEnd, printer), frontEnd_(frontEnd), printerOpen_(printerOpen) {

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -121,7 +122,9 @@ TEST_F(ReportViewerTest, CommandFiveOpensTheFirstPageOverTheMainWindow) {
     TFrmRelato* viewer = main_->Reports().CurrentViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowActive(viewer));
-    EXPECT_EQ(viewer->parentWidget(), main_.get()); // transient for the main window
+    EXPECT_EQ(viewer->parentWidget(), main_.get());
+    ASSERT_NE(viewer->windowHandle(), nullptr);
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), main_->windowHandle()); // kept above the main window
     EXPECT_TRUE(viewer->isWindow());
     EXPECT_FALSE(viewer->windowFlags() & Qt::WindowStaysOnTopHint); // above this program only
     EXPECT_FALSE(viewer->isModal());
