@@ -4,7 +4,8 @@
 //   BM_ReportBlockAck: command 4 from the host's side over loopback, stop-and-wait: the largest
 //     block a record carries is sent (frames prepared before timing) and the time runs until the
 //     client's acknowledgement has arrived back at the host. Counters: median and p99 per block,
-//     and MB/s of report text at the median. Budget: at least 50 MB/s.
+//     and MB/s of report text at the median, for report text and for bytes that do not
+//     compress. Budget: at least 50 MB/s.
 //
 // Run (Release build): build-rel/bench/bench_text_report
 #include <QPlainTextEdit>
@@ -100,11 +101,22 @@ void BM_ReportFirstPage(benchmark::State& state) {
     ReportPercentiles(state, us);
 }
 
+// Arg 0: blocks of the listing (report text, which the host's deflate shrinks about eightfold);
+// arg 1: bytes that do not compress (no zero byte), the frame as long as the block.
 void BM_ReportBlockAck(benchmark::State& state) {
     WindowClient client;
     host::ScriptedHost& host = client.host;
-    const std::string text = ListingText(400);
-    // Frames of full blocks, each from its own place in the listing, encoded before timing.
+    std::string text = ListingText(400);
+    if (state.range(0) == 1) {
+        uint32_t x = 2463534242u;
+        for (char& c : text) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<char>(1 + x % 255);
+        }
+    }
+    // Frames of full blocks, each from its own place in the text, encoded before timing.
     std::vector<std::vector<uint8_t>> frames;
     for (size_t at = 0; at + kMaxBlock <= text.size() && frames.size() < 16; at += kMaxBlock / 3)
         frames.push_back(host::EncodeHostFrame(1, "007\x1b\x19" + text.substr(at, kMaxBlock)));
@@ -141,7 +153,12 @@ void BM_ReportBlockAck(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReportFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ReportBlockAck)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_ReportBlockAck)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 } // namespace
 } // namespace vaz::bench
