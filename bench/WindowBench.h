@@ -90,15 +90,11 @@ public:
 };
 
 // Boxes would wait for a click nobody gives: they are printed instead.
-class BoxesToStderr : public FrontEnd {
+class BoxesToStderr : public NullFrontEnd {
 public:
     void ShowBox(BoxKind, const std::string& text) override {
         std::fprintf(stderr, "box: %s\n", text.c_str());
     }
-    void SetStatusPanel(StatusPanel, const std::string&) override {}
-    void RequestRepaint() override {}
-    void ProcessEvents() override {}
-    void PostToMain(std::function<void()> work) override { work(); }
 };
 
 // Serves the window's events until pred holds; false when the time is up.

@@ -68,22 +68,13 @@ void BM_DeCompresIncompressible(benchmark::State& state) {
     Inflate(state, Noise(20000));
 }
 
-class NullFrontEnd : public vaz::FrontEnd {
-public:
-    void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
-    void RequestRepaint() override {}
-    void ProcessEvents() override {}
-    void PostToMain(std::function<void()> work) override { work(); }
-};
-
 // Reads one frame per iteration from a stream that holds the frame once, rewound each time.
 void ReadFrames(benchmark::State& state, const Bytes& payload) {
     Bytes wire = payload;
     wire.resize(vaz::Compres(wire.data(), wire.size()));
     const vaz::WireLength len = vaz::EncodeLength(wire.size());
     wire.insert(wire.begin(), {1, len.high, len.low});
-    NullFrontEnd fe;
+    vaz::NullFrontEnd fe;
     std::atomic<bool> linkUp{true};
     vaz::MemoryStream stream(wire);
     vaz::Transmitter tx(fe, linkUp, [] {});

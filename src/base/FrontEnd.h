@@ -40,6 +40,18 @@ public:
     virtual void PostToMain(std::function<void()> work) = 0;
 };
 
+// A front end with no window: boxes and panels go nowhere and posted work runs at once, on the
+// caller's thread (benchmarks and fuzz targets, where only the core's bytes matter). Not final:
+// a harness may still print the boxes.
+class NullFrontEnd : public FrontEnd {
+public:
+    void ShowBox(BoxKind, const std::string&) override {}
+    void SetStatusPanel(StatusPanel, const std::string&) override {}
+    void RequestRepaint() override {}
+    void ProcessEvents() override {}
+    void PostToMain(std::function<void()> work) override { work(); }
+};
+
 // Runs one unit of work (a host record, a user event) and turns any exception that escapes it
 // into an error box, so that the program goes on with the next record or event.
 void RunGuarded(FrontEnd& fe, const std::function<void()>& work);

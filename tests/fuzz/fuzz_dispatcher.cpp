@@ -22,16 +22,6 @@
 
 namespace {
 
-// Shows nothing: boxes (conversion errors, refusals) must not stop the run.
-class SilentFrontEnd : public vaz::FrontEnd {
-public:
-    void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
-    void RequestRepaint() override {}
-    void ProcessEvents() override {}
-    void PostToMain(std::function<void()>) override {}
-};
-
 class CountingHelp : public vaz::HelpSink {
 public:
     void ClearHelp() override { lines = 0; }
@@ -70,7 +60,7 @@ void CheckInvariants(const vaz::TerminalState& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     auto state = std::make_unique<vaz::TerminalState>();
-    SilentFrontEnd frontEnd;
+    vaz::NullFrontEnd frontEnd;
     CountingHelp help;
     vaz::NullFieldControlFactory controls;
     vaz::FieldList fields(state->fields, state->screen, controls);

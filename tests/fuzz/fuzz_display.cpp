@@ -13,15 +13,6 @@
 
 namespace {
 
-class NullFrontEnd : public vaz::FrontEnd {
-public:
-    void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
-    void RequestRepaint() override {}
-    void ProcessEvents() override {}
-    void PostToMain(std::function<void()>) override {}
-};
-
 void Require(bool condition) {
     if (!condition) std::abort();
 }
@@ -31,7 +22,7 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vaz::ScreenModel screen;
     vaz::NullFieldLayer fields;
-    NullFrontEnd frontEnd;
+    vaz::NullFrontEnd frontEnd;
     vaz::GridBuilder grid;
     vaz::DisplayInterpreter display(screen, fields, frontEnd, grid);
     for (size_t i = 0; i < size; ++i) {

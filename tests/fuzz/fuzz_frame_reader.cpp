@@ -14,16 +14,6 @@
 
 namespace {
 
-// Shows nothing and runs posted work at once; the fuzzer only cares about the bytes.
-class SilentFrontEnd : public vaz::FrontEnd {
-public:
-    void ShowBox(vaz::BoxKind, const std::string&) override {}
-    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
-    void RequestRepaint() override {}
-    void ProcessEvents() override {}
-    void PostToMain(std::function<void()> work) override { work(); }
-};
-
 void Check(bool ok, const char* what) {
     if (ok) return;
     std::fprintf(stderr, "frame reader fault: %s\n", what);
@@ -33,7 +23,7 @@ void Check(bool ok, const char* what) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SilentFrontEnd fe;
+    vaz::NullFrontEnd fe;
     std::atomic<bool> linkUp{true};
     vaz::MemoryStream stream(std::vector<uint8_t>(data, data + size));
     vaz::Transmitter tx(fe, linkUp, [] {});
