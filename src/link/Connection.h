@@ -11,6 +11,7 @@
 #include "link/LinkState.h"
 #include "link/ReplyBuffer.h"
 #include "station/StationState.h"
+#include "base/ProgramName.h"
 #include "base/Timing.h"
 #include "base/TimerService.h"
 
@@ -24,9 +25,6 @@ class TcpSocket;
 class TLeitura;
 class Transmitter;
 class VolumeSerialSource;
-
-inline constexpr const char* kMainCaption = "Zederozi Vavireridizi (K.R.N.)";
-inline constexpr const char* kVersion = "9.0";
 
 // What SockConnect returns; the values are the ones its callers have always compared with.
 enum class ConnectOutcome : int {

@@ -6,12 +6,9 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "base/ProgramName.h"
+
 namespace vaz {
-namespace {
-
-const char* const kApplicationTitle = "Zederozi Vavireridizi (K.R.N.)";
-
-} // namespace
 
 QtFrontEnd::QtFrontEnd(FrontEndWidgets widgets) : widgets_(widgets) {}
 
@@ -67,7 +64,7 @@ QString QtFrontEnd::BoxTitle(BoxKind kind, const QWidget* parent) {
     // identification while connected).
     if (parent != nullptr && !parent->window()->windowTitle().isEmpty())
         return parent->window()->windowTitle();
-    return QString::fromUtf8(kApplicationTitle);
+    return QString::fromUtf8(kMainCaption);
 }
 
 QMessageBox::Icon QtFrontEnd::BoxIcon(BoxKind kind) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "base/Cp1252.h"
+#include "base/ProgramName.h"
 #include "station/FindFileIgnoringCase.h"
 #include "station/ProfileFile.h"
 #include "screen/RecordDispatcher.h"
@@ -35,8 +36,6 @@
 namespace vaz {
 namespace {
 
-const char* const kCaption = "Zederozi Vavireridizi (K.R.N.)";
-const char* const kVersionPanel = "Ver: 9.0";
 const char* const kTerminalPanel = "Term:      Imp:   ";
 constexpr int kWindowWidth = 658;
 constexpr int kWindowHeight = 464;
@@ -70,7 +69,7 @@ void Paint(QWidget& w, QRgb colour) {
 TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options, QWidget* parent)
     : QMainWindow(parent), state_(std::make_unique<TerminalState>()) {
     setObjectName(QStringLiteral("FrmKrn"));
-    setWindowTitle(Qs(kCaption));
+    setWindowTitle(Qs(kMainCaption));
     QFont windowFont = font();
     windowFont.setPixelSize(kFontPixels);
     setFont(windowFont);
@@ -236,7 +235,7 @@ void TFrmKrn::FormCreate(std::string exeDir) {
     LoadLogo(settings);
     SetConexaoCaption("Conecta");
 
-    front_->SetStatusPanel(StatusPanel::Version, kVersionPanel);
+    front_->SetStatusPanel(StatusPanel::Version, std::string("Ver: ") + kVersion);
     front_->SetStatusPanel(StatusPanel::Activity, "");
     front_->SetStatusPanel(StatusPanel::Numbers, kTerminalPanel);
     front_->SetStatusPanel(StatusPanel::Help, "");

@@ -8,6 +8,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <string>
+
+#include "base/ProgramName.h"
 
 namespace vaz {
 namespace {
@@ -23,7 +26,7 @@ const char* const kMakerText = "Vazavovu Sistemas (demonstração)\n"
                                "www.vazavovu.example\n"
                                "contato@vazavovu.example";
 
-const char* const kApplicationText = "Zederozi Vavireridizi (K.R.N.)\n"
+const std::string kApplicationText = std::string(kMainCaption) + "\n"
                                      "\n"
                                      "Telefones:\n"
                                      "(00) 0000-0002 / (00) 0000-0003";
@@ -90,7 +93,7 @@ void TFrmSobre::BuildComponents() {
     Label1_ = FixedLabel(QString::fromUtf8(kMakerText), QRect(188, 8, 255, 101), Panel1_);
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setFont(LabelFont());
-    Label2_ = FixedLabel(QString::fromUtf8(kApplicationText), QRect(37, 138, 437, 71), Panel1_);
+    Label2_ = FixedLabel(QString::fromUtf8(kApplicationText.c_str()), QRect(37, 138, 437, 71), Panel1_);
     Label2_->setObjectName(QStringLiteral("Label2"));
     Label2_->setFont(LabelFont());
     Label3_ = FixedLabel(QString(), QRect(0, 0, 40, 13), Panel1_);
