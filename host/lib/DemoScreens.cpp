@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "DisplayStream.h"
+#include "base/ControlBytes.h"
 
 namespace vaz::host {
 
@@ -16,10 +17,6 @@ std::string Printable(std::string_view text, size_t maxLength) {
 
 namespace {
 
-constexpr char kProgramStart = 26;
-constexpr char kProgramEnd = 31;
-constexpr char kProgramRun = 16;
-constexpr char kScreenStack = 25;
 constexpr size_t kProgramSize = 1950;
 
 std::string TwoDigits(int n, int low) {
@@ -38,7 +35,7 @@ void CheckProgramText(std::string_view content) {
 
 std::string StoreProgram(int n, std::string_view content) {
     CheckProgramText(content);
-    return std::string(1, kProgramStart) + TwoDigits(n, 1) + std::string(content) + kProgramEnd;
+    return std::string(1, kProgramStart) + TwoDigits(n, 1) + std::string(content) + char(kProgramEnd);
 }
 
 std::string RunProgram(int n) {
@@ -60,7 +57,7 @@ std::string HelpText(const std::vector<std::string>& lines) {
             throw std::invalid_argument("help lines are printable ASCII");
         text += line + '\r';
     }
-    return text + kProgramEnd;
+    return text + char(kProgramEnd);
 }
 
 std::string FieldDescriptor(int row, int column, int length, char type, bool hidden, bool autoAdvance) {

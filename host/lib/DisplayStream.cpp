@@ -3,12 +3,11 @@
 
 #include <stdexcept>
 
+#include "base/ControlBytes.h"
+
 namespace vaz::host {
 
 namespace {
-
-constexpr char kFormFeed = 12;
-constexpr char kEscape = 27;
 
 // Coordinates travel as the value plus 32, so they are printable bytes.
 char Coordinate(int value) {

@@ -3,11 +3,11 @@
 
 #include <limits>
 
+#include "base/ControlBytes.h"
+
 namespace vaz::host {
 
 namespace {
-
-constexpr char kEscape = 27;
 
 bool AllDigits(std::string_view text) {
     for (const char c : text)

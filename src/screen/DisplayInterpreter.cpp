@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ControlBytes.h"
 #include "base/FrontEnd.h"
 #include "screen/FieldLayer.h"
 #include "screen/GridBuilder.h"
@@ -11,8 +12,6 @@ namespace vaz {
 
 namespace {
 
-constexpr uint8_t kFormFeed = 12;
-constexpr uint8_t kEscape = 27;
 constexpr int kLastRow = kRows - 1;
 constexpr int kLastColumn = kColumns - 1;
 

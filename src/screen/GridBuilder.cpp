@@ -1,13 +1,9 @@
 // Framing of the data-grid sequence: column list up to TAB, rows up to CR, ESC abandons.
 #include "screen/GridBuilder.h"
 
-namespace vaz {
+#include "base/ControlBytes.h"
 
-namespace {
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kEscape = 27;
-} // namespace
+namespace vaz {
 
 DisplayStep GridBuilder::Start() {
     return DisplayStep::GridColumnList;

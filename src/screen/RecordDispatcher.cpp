@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/ControlBytes.h"
 #include "base/Cp1252.h"
 #include "base/FrontEnd.h"
 #include "link/Transmitter.h"
@@ -14,14 +15,6 @@
 
 namespace vaz {
 namespace {
-
-// Control codes of the screen-data layer.
-constexpr uint8_t kProgramStart = 26;
-constexpr uint8_t kProgramContinue = 30;
-constexpr uint8_t kProgramRun = 16;
-constexpr uint8_t kScreenStack = 25;
-constexpr uint8_t kProgramEnd = 31;
-constexpr uint8_t kLineEnd = 13;
 
 const char* const kHelpHint = "Para HELP tecle ALT+H";
 
@@ -75,7 +68,7 @@ HostCommand RecordDispatcher::Ver_comando(const uint8_t* data) {
     constexpr uint8_t kLastCommandByte = 30;
     constexpr uint8_t kNotACommandByte = 28; // there is no command 7
     const uint8_t byte = data[1];
-    if (data[0] != 27 || byte < kFirstCommandByte || byte > kLastCommandByte || byte == kNotACommandByte)
+    if (data[0] != kEscape || byte < kFirstCommandByte || byte > kLastCommandByte || byte == kNotACommandByte)
         return HostCommand::None;
     return static_cast<HostCommand>(byte - (kFirstCommandByte - 1));
 }
@@ -270,7 +263,7 @@ size_t RecordDispatcher::ControlCode(const uint8_t* p) {
 void RecordDispatcher::ProgramByte(uint8_t byte) {
     DispatchState& d = state_.dispatch;
     if (d.ProgramNumber == 0) {
-        if (byte == kLineEnd) {
+        if (byte == kCarriageReturn) {
             frontEnd_.SetStatusPanel(StatusPanel::Help, kHelpHint);
             if (help_) help_->AppendHelpLine(d.HelpLine);
             d.HelpLine.clear();

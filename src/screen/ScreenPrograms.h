@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "base/ControlBytes.h"
 #include "screen/ScreenState.h"
 
 namespace vaz {
@@ -14,7 +15,6 @@ class DisplayInterpreter;
 class FieldLayer;
 class FrontEnd;
 
-inline constexpr uint8_t kDescriptorIntroducer = 29; // 0x1D: a field descriptor follows
 inline constexpr int kDescriptorSize = 7;
 inline constexpr int kMaxDescriptors = 100; // what the FieldTable holds: 700 bytes and a zero
 
