@@ -86,20 +86,20 @@ std::optional<ParameterFailure> ParameterEntries::Check(const HostKnown& hostKno
 
 void ParameterEntries::Write(ProfileFile& ini) const {
     const ConnectionSettings defaults;
-    ini.WriteString(kSection, "Host", Host);
-    ini.WriteString(kSection, "Identificacao", Identificacao);
-    ini.WriteInteger(kSection, "Porta", DigitsValue(Porta).value_or(defaults.Porta));
-    ini.WriteInteger(kSection, "Timeout", DigitsValue(Timeout).value_or(defaults.Timeout));
-    ini.WriteString(kSection, "Copia", Copia);
-    ini.WriteBool(kSection, "TeclaEsc", TeclaEsc);
-    ini.WriteBool(kSection, "TeclaMais", TeclaMais);
-    ini.WriteString(kSection, "LogoBmp", LogoBmp);
-    ini.WriteInteger(kSection, "LogoLinha", LogoLinhaValue());
-    ini.WriteInteger(kSection, "LogoColuna", LogoColunaValue());
-    ini.WriteInteger(kSection, "LogoAltura", LogoAlturaValue());
-    ini.WriteInteger(kSection, "LogoLargura", LogoLarguraValue());
-    ini.WriteInteger(kSection, "CorTela", CorTela);
-    ini.WriteString(kSection, "Impressora", Impressora);
+    ini.WriteString(kSection, SettingKey::Host, Host);
+    ini.WriteString(kSection, SettingKey::Identificacao, Identificacao);
+    ini.WriteInteger(kSection, SettingKey::Porta, DigitsValue(Porta).value_or(defaults.Porta));
+    ini.WriteInteger(kSection, SettingKey::Timeout, DigitsValue(Timeout).value_or(defaults.Timeout));
+    ini.WriteString(kSection, SettingKey::Copia, Copia);
+    ini.WriteBool(kSection, SettingKey::TeclaEsc, TeclaEsc);
+    ini.WriteBool(kSection, SettingKey::TeclaMais, TeclaMais);
+    ini.WriteString(kSection, SettingKey::LogoBmp, LogoBmp);
+    ini.WriteInteger(kSection, SettingKey::LogoLinha, LogoLinhaValue());
+    ini.WriteInteger(kSection, SettingKey::LogoColuna, LogoColunaValue());
+    ini.WriteInteger(kSection, SettingKey::LogoAltura, LogoAlturaValue());
+    ini.WriteInteger(kSection, SettingKey::LogoLargura, LogoLarguraValue());
+    ini.WriteInteger(kSection, SettingKey::CorTela, CorTela);
+    ini.WriteString(kSection, SettingKey::Impressora, Impressora);
 }
 
 int ParameterEntries::LogoLinhaValue() const {

@@ -5,27 +5,27 @@ namespace vaz {
 
 StartupSettings ReadStartupSettings(const ProfileFile& ini) {
     StartupSettings s;
-    s.LogoBmp = ini.ReadString(kSection, "LogoBmp", s.LogoBmp);
-    s.LogoAltura = ini.ReadInteger(kSection, "LogoAltura", s.LogoAltura);
-    s.LogoLargura = ini.ReadInteger(kSection, "LogoLargura", s.LogoLargura);
-    s.LogoLinha = ini.ReadInteger(kSection, "LogoLinha", s.LogoLinha);
-    s.LogoColuna = ini.ReadInteger(kSection, "LogoColuna", s.LogoColuna);
-    s.CorTela = ini.ReadInteger(kSection, "CorTela", s.CorTela);
+    s.LogoBmp = ini.ReadString(kSection, SettingKey::LogoBmp, s.LogoBmp);
+    s.LogoAltura = ini.ReadInteger(kSection, SettingKey::LogoAltura, s.LogoAltura);
+    s.LogoLargura = ini.ReadInteger(kSection, SettingKey::LogoLargura, s.LogoLargura);
+    s.LogoLinha = ini.ReadInteger(kSection, SettingKey::LogoLinha, s.LogoLinha);
+    s.LogoColuna = ini.ReadInteger(kSection, SettingKey::LogoColuna, s.LogoColuna);
+    s.CorTela = ini.ReadInteger(kSection, SettingKey::CorTela, s.CorTela);
     return s;
 }
 
 ConnectionSettings ReadConnectionSettings(const ProfileFile& ini) {
     ConnectionSettings s;
-    s.Porta = ini.ReadInteger(kSection, "Porta", s.Porta);
-    s.Timeout = ini.ReadInteger(kSection, "Timeout", s.Timeout);
-    s.Host = ini.ReadString(kSection, "Host", s.Host);
-    s.Identificacao = ini.ReadString(kSection, "Identificacao", s.Identificacao);
-    s.Impressora = ini.ReadString(kSection, "Impressora", s.Impressora);
-    s.Copia = ini.ReadString(kSection, "Copia", s.Copia);
-    s.TeclaEsc = ini.ReadBool(kSection, "TeclaEsc", s.TeclaEsc);
-    s.TeclaMais = ini.ReadBool(kSection, "TeclaMais", s.TeclaMais);
-    s.TLS = ini.ReadBool(kSection, "TLS", s.TLS);
-    s.TLSArquivoCA = ini.ReadString(kSection, "TLSArquivoCA", s.TLSArquivoCA);
+    s.Porta = ini.ReadInteger(kSection, SettingKey::Porta, s.Porta);
+    s.Timeout = ini.ReadInteger(kSection, SettingKey::Timeout, s.Timeout);
+    s.Host = ini.ReadString(kSection, SettingKey::Host, s.Host);
+    s.Identificacao = ini.ReadString(kSection, SettingKey::Identificacao, s.Identificacao);
+    s.Impressora = ini.ReadString(kSection, SettingKey::Impressora, s.Impressora);
+    s.Copia = ini.ReadString(kSection, SettingKey::Copia, s.Copia);
+    s.TeclaEsc = ini.ReadBool(kSection, SettingKey::TeclaEsc, s.TeclaEsc);
+    s.TeclaMais = ini.ReadBool(kSection, SettingKey::TeclaMais, s.TeclaMais);
+    s.TLS = ini.ReadBool(kSection, SettingKey::TLS, s.TLS);
+    s.TLSArquivoCA = ini.ReadString(kSection, SettingKey::TLSArquivoCA, s.TLSArquivoCA);
     return s;
 }
 

@@ -13,6 +13,27 @@ namespace vaz {
 inline constexpr const char* kProfileName = "vazavovu.ini";
 inline constexpr const char* kSection = "Parametros";
 
+// The keys of section "Parametros": the fourteen the dialog writes, in its order, then the TLS
+// keys, which only the file sets. Readers and the writer name a key only through this table.
+struct SettingKey {
+    static constexpr const char* Host = "Host";
+    static constexpr const char* Identificacao = "Identificacao";
+    static constexpr const char* Porta = "Porta";
+    static constexpr const char* Timeout = "Timeout";
+    static constexpr const char* Copia = "Copia";
+    static constexpr const char* TeclaEsc = "TeclaEsc";
+    static constexpr const char* TeclaMais = "TeclaMais";
+    static constexpr const char* LogoBmp = "LogoBmp";
+    static constexpr const char* LogoLinha = "LogoLinha";
+    static constexpr const char* LogoColuna = "LogoColuna";
+    static constexpr const char* LogoAltura = "LogoAltura";
+    static constexpr const char* LogoLargura = "LogoLargura";
+    static constexpr const char* CorTela = "CorTela";
+    static constexpr const char* Impressora = "Impressora";
+    static constexpr const char* TLS = "TLS";
+    static constexpr const char* TLSArquivoCA = "TLSArquivoCA";
+};
+
 // The logo and colour keys, read once at start-up in this order.
 struct StartupSettings {
     std::string LogoBmp = "kvlogo.bmp"; // code page 1252, as written
