@@ -96,12 +96,41 @@ void CoreHarness::Feed(const std::string& record) {
     Feed(std::vector<uint8_t>(record.begin(), record.end()));
 }
 
-std::vector<SentFrame> CoreHarness::TakeSent() {
-    const std::vector<std::vector<uint8_t>> writes = stream.Writes();
+std::vector<SentFrame> SentFrameLog::Take() {
+    const std::vector<std::vector<uint8_t>> writes = stream_.Writes();
     std::vector<SentFrame> frames;
-    for (; framesTaken_ < writes.size(); ++framesTaken_)
-        frames.push_back(DecodeSentFrame(writes[framesTaken_]));
+    for (; taken_ < writes.size(); ++taken_)
+        frames.push_back(DecodeSentFrame(writes[taken_]));
     return frames;
+}
+
+void SentFrameLog::AddChecks(GoldenTrace& trace) {
+    trace.OnCheck(">", [this](const TraceDirective& d) {
+        const std::vector<SentFrame> sent = Take();
+        pending_.insert(pending_.end(), sent.begin(), sent.end());
+        if (pending_.empty()) {
+            ADD_FAILURE() << "no frame was sent";
+            return;
+        }
+        const SentFrame frame = pending_.front();
+        pending_.erase(pending_.begin());
+        const std::vector<uint8_t> expected = ExpandBytes(d);
+        if (expected.empty()) throw TraceError("a frame needs its kind byte");
+        EXPECT_EQ(frame.kind, expected[0]) << "kind";
+        EXPECT_EQ(Visible(frame.payload), Visible(std::string(expected.begin() + 1, expected.end())));
+    });
+    trace.OnCheck("? sent", [this](const TraceDirective& d) {
+        if (d.args.size() != 1 || d.args[0].text != "none") throw TraceError("expected: ? sent none");
+        const std::vector<SentFrame> sent = Take();
+        pending_.insert(pending_.end(), sent.begin(), sent.end());
+        for (const SentFrame& f : pending_)
+            ADD_FAILURE() << "sent kind " << int(f.kind) << ": " << Visible(f.payload);
+        pending_.clear();
+    });
+}
+
+std::vector<SentFrame> CoreHarness::TakeSent() {
+    return sent_.Take();
 }
 
 // Inputs:
@@ -142,28 +171,7 @@ void CoreHarness::AddTraceDirectives(GoldenTrace& trace) {
         d.ExpectCount(1);
         state.fields.CurrentField = d.Number(0);
     });
-    trace.OnCheck(">", [this](const TraceDirective& d) {
-        const std::vector<SentFrame> sent = TakeSent();
-        pending_.insert(pending_.end(), sent.begin(), sent.end());
-        if (pending_.empty()) {
-            ADD_FAILURE() << "no frame was sent";
-            return;
-        }
-        const SentFrame frame = pending_.front();
-        pending_.erase(pending_.begin());
-        const std::vector<uint8_t> expected = ExpandBytes(d);
-        if (expected.empty()) throw TraceError("a frame needs its kind byte");
-        EXPECT_EQ(frame.kind, expected[0]) << "kind";
-        EXPECT_EQ(Visible(frame.payload), Visible(std::string(expected.begin() + 1, expected.end())));
-    });
-    trace.OnCheck("? sent", [this](const TraceDirective& d) {
-        if (d.args.size() != 1 || d.args[0].text != "none") throw TraceError("expected: ? sent none");
-        const std::vector<SentFrame> sent = TakeSent();
-        pending_.insert(pending_.end(), sent.begin(), sent.end());
-        for (const SentFrame& f : pending_)
-            ADD_FAILURE() << "sent kind " << int(f.kind) << ": " << Visible(f.payload);
-        pending_.clear();
-    });
+    sent_.AddChecks(trace);
     trace.OnCheck("? calls", [this](const TraceDirective& d) {
         std::vector<std::string> expected;
         for (size_t i = 0; i < d.args.size(); ++i)

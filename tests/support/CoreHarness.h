@@ -28,6 +28,23 @@ struct SentFrame {
     std::string payload;
 };
 
+// The frames the client wrote into a stream, decoded, and the trace checks that read them in order:
+//   > KK <bytes>              the next frame the client sent: kind KK (hex) and its payload
+//   ? sent none               no frame sent since the last "> " check
+class SentFrameLog {
+public:
+    explicit SentFrameLog(MemoryStream& stream) : stream_(stream) {}
+
+    // The frames written since the last call, decoded, in order.
+    std::vector<SentFrame> Take();
+    void AddChecks(GoldenTrace& trace);
+
+private:
+    MemoryStream& stream_;
+    size_t taken_ = 0;
+    std::vector<SentFrame> pending_; // taken by Take() for the checks, not yet compared
+};
+
 // Connected (LinkUp true, the transmitter writing into a MemoryStream), so that the repaint runs
 // and replies can be read back. Desconecta only counts.
 class CoreHarness {
@@ -61,11 +78,10 @@ public:
 
 private:
     std::string terminalId_;
-    size_t framesTaken_ = 0;
     size_t boxesTaken_ = 0;
     int repaintsSeen_ = 0;
     int disconnectsSeen_ = 0;
-    std::vector<SentFrame> pending_;
+    SentFrameLog sent_{stream};
 };
 
 // Decodes one frame as the client writes it: kind, two length bytes in base 255, the payload.

@@ -63,6 +63,23 @@ public:
             if (typed != 0) Type(typed);
             return typed;
         }
+        // Text committed at once (a composed character from an input method, a paste): typed over
+        // the selection as one change, without the key handler, and cut to the room the maximum
+        // length leaves, as the window's edit control does.
+        void Commit(const std::string& text) {
+            const int size = static_cast<int>(text_.size());
+            const int s = std::clamp(std::min(selection_.start, selection_.end), 0, size);
+            const int e = std::clamp(std::max(selection_.start, selection_.end), 0, size);
+            const size_t room = static_cast<size_t>(std::max(0, params_.maxLength - (size - (e - s))));
+            const std::string typed = text.substr(0, room);
+            std::string after = text_;
+            after.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), typed);
+            if (after == text_) return;
+            text_ = after;
+            const int caret = s + static_cast<int>(typed.size());
+            selection_ = {caret, caret};
+            Report(events_.Change);
+        }
         // A key release: its key code (KeyCodes.h) and the modifiers held. The handler may
         // release this control (records are handled while it waits for the help window), so
         // it runs from a copy and nothing of the control is touched after it.

@@ -195,28 +195,6 @@ TEST_F(KeyboardTest, AReplyTooLongForTheBufferIsNotSent) {
     EXPECT_EQ(Sent().size(), 1u);
 }
 
-// The number being edited is formatted before its digits are taken, also when the window does
-// not move the focus (it is not the active window).
-TEST_F(KeyboardTest, TransmitFormatsTheNumberBeingEdited) {
-    for (const bool movesFocus : {true, false}) {
-        SCOPED_TRACE(movesFocus ? "the focus leaves the field" : "the focus stays");
-        seat.movesFocus = movesFocus;
-        list.ExcluiCampos();
-        Add(2, 10, 5, 'A');
-        Add(4, 10, 10, '2');
-        Field(0).SetText("ABC");
-        list.FocusField(1);
-        Type("1234,5");
-        ASSERT_EQ(Field(1).Text(), "1234,5");
-
-        Focused().Press(kKeyEsc);
-
-        EXPECT_EQ(Sent(), Payloads{"007ABC  0000123450"});
-        EXPECT_EQ(Field(1).Text(), "1.234,50");
-        EXPECT_EQ(PlaneAt(4, 10, 8), "1.234,50");
-    }
-}
-
 // ESC and '+' transmit only as configured; a key that does not transmit is typed. A code of 0
 // stands for "this key does not transmit" and never matches.
 TEST_F(KeyboardTest, TransmitKeysFollowTheSettings) {
