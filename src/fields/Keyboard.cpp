@@ -92,7 +92,7 @@ void Keyboard::Tecla_Up(int field, int keyCode, unsigned shift, bool autoRepeat)
         if (keyCode == kKeyCodeDown) editor_.PxmoCampo();
     }
     state_.keys.ArrowGuard = 0;
-    if (keyCode >= kKeyCodeF1 && keyCode <= kKeyCodeF12) EnviaTeclaFuncao(keyCode - kKeyCodeF1 + 1);
+    if (keyCode >= kKeyCodeF1 && keyCode <= kKeyCodeF12) SendFunctionKey(keyCode - kKeyCodeF1 + 1);
 }
 
 void Keyboard::TransmiteTela(int field) {
@@ -122,7 +122,7 @@ void Keyboard::TransmiteTela(int field) {
 }
 
 // ESC and the key's two-digit number; no field content goes with it.
-void Keyboard::EnviaTeclaFuncao(int number) {
+void Keyboard::SendFunctionKey(int number) {
     editor_.SalvaCampos();
     ReplyBuffer& reply = state_.reply;
     reply.Clear();

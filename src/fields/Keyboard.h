@@ -65,7 +65,7 @@ private:
     // The screen reply: the focus leaves the fields, every field's text goes into the screen
     // and one item per field goes to the host.
     void TransmiteTela(int field);
-    void EnviaTeclaFuncao(int number);
+    void SendFunctionKey(int number);
     void MostraHelp();
 
     KeyboardParts state_;
