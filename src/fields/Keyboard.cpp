@@ -84,7 +84,7 @@ uint8_t Keyboard::TypedKey(int field, uint8_t key) {
 
 void Keyboard::Tecla_Up(int field, int keyCode, unsigned shift, bool autoRepeat) {
     if (autoRepeat || fields_.Control(field) == nullptr) return;
-    if ((shift & kShiftAlt) != 0 && keyCode == kKeyCodeH) MostraHelp();
+    if ((shift & kShiftAlt) != 0 && keyCode == kKeyCodeH) WaitForHelpWindow();
     // The wait above serves host records, which may have replaced every field: from here on
     // only the field list is used, never `field`.
     if (state_.keys.ArrowGuard == 0) {
@@ -134,7 +134,7 @@ void Keyboard::SendFunctionKey(int number) {
 
 // Opened again while already open (Alt+H from a field during the wait), the inner wait ends
 // with the outer one when the window closes.
-void Keyboard::MostraHelp() {
+void Keyboard::WaitForHelpWindow() {
     std::weak_ptr<Keyboard*> alive = self_;
     const auto formClose = [alive] {
         if (const auto self = alive.lock()) (*self)->FormClose();

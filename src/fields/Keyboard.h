@@ -66,7 +66,7 @@ private:
     // and one item per field goes to the host.
     void TransmiteTela(int field);
     void SendFunctionKey(int number);
-    void MostraHelp();
+    void WaitForHelpWindow();
 
     KeyboardParts state_;
     FieldList& fields_;
