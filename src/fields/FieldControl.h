@@ -35,7 +35,7 @@ struct FieldEvents {
     std::function<void(int, int keyCode, unsigned shift, bool autoRepeat)> Tecla_Up;
     // Text is about to change without a key press (paste, drop, input method): true when the
     // field accepts `after` in place of `before`.
-    std::function<bool(int, const std::string& before, const std::string& after)> AceitaTexto;
+    std::function<bool(int, const std::string& before, const std::string& after)> AcceptsText;
 };
 
 // The selected characters [start, end); start == end is the caret with nothing selected.

@@ -137,7 +137,7 @@ void FieldEditor::SalvaCampos() {
         CopyToScreen(n, true);
 }
 
-bool FieldEditor::AceitaTexto(int field, const std::string& before, const std::string& after) const {
+bool FieldEditor::AcceptsText(int field, const std::string& before, const std::string& after) const {
     if (fields_.Control(field) == nullptr) return false;
     const std::string_view inserted = Inserted(before, after);
     if (inserted.empty()) return true;

@@ -50,7 +50,7 @@ public:
 
     // Text reaching the field without a key press passes the same rules as typing: nothing a key
     // would be refused for may come in another way. Removing text is always allowed.
-    bool AceitaTexto(int field, const std::string& before, const std::string& after) const;
+    bool AcceptsText(int field, const std::string& before, const std::string& after) const;
 
     // The numeric editing rule: at most `integers` digits before the first decimal separator and
     // at most `decimals` after it (or `integers` characters in all when there is none).

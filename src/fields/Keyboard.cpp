@@ -38,8 +38,8 @@ FieldEvents Keyboard::Events() {
     events.Change = [this](int n) { editor_.Change(n); };
     events.Tecla = [this](int n, uint8_t key, bool repeat) { return Tecla(n, key, repeat); };
     events.Tecla_Up = [this](int n, int code, unsigned shift, bool repeat) { Tecla_Up(n, code, shift, repeat); };
-    events.AceitaTexto = [this](int n, const std::string& before, const std::string& after) {
-        return editor_.AceitaTexto(n, before, after);
+    events.AcceptsText = [this](int n, const std::string& before, const std::string& after) {
+        return editor_.AcceptsText(n, before, after);
     };
     return events;
 }

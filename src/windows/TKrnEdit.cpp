@@ -19,7 +19,7 @@ namespace vaz {
 //   limit would also cut a formatted "1.234" in a field of four to "1.23". A text the program
 //   made longer may still be shortened by the user; it only cannot grow past the limit;
 // - only characters code page 1252 holds, since that is all the host can receive;
-// - what the field's kind accepts (the keyboard logic's AceitaTexto).
+// - what the field's kind accepts (the keyboard logic's AcceptsText).
 class TKrnEdit::TypingLimit : public QValidator {
 public:
     explicit TypingLimit(TKrnEdit& edit) : QValidator(&edit), edit_(edit) {}
@@ -33,7 +33,7 @@ public:
         const std::string utf8 = input.toStdString();
         const std::string bytes = Utf8ToCp1252(utf8);
         if (Cp1252ToUtf8(bytes) != utf8) return Invalid;
-        const auto accepts = edit_.events_.AceitaTexto;
+        const auto accepts = edit_.events_.AcceptsText;
         if (accepts && !accepts(edit_.params_.number, Utf8ToCp1252(before.toStdString()), bytes)) return Invalid;
         return Acceptable;
     }

@@ -339,9 +339,9 @@ TEST_F(FieldEditorTest, AceitaTextoAppliesTheKindsRules) {
         SCOPED_TRACE(c.name);
         list.ExcluiCampos();
         Add(3, 0, c.L, c.type);
-        EXPECT_EQ(editor.AceitaTexto(0, c.before, c.after), c.accepted);
+        EXPECT_EQ(editor.AcceptsText(0, c.before, c.after), c.accepted);
     }
-    EXPECT_FALSE(editor.AceitaTexto(1, "", "1")) << "no such field";
+    EXPECT_FALSE(editor.AcceptsText(1, "", "1")) << "no such field";
 }
 
 } // namespace
