@@ -33,7 +33,7 @@ bool QtKeyboardSeat::ShowHelp(std::function<void()> formClose) {
     TFrmHelp* help = help_ ? help_() : nullptr;
     if (help == nullptr) return false;
     help->SetOnClose(std::move(formClose));
-    help->Mostra();
+    help->ShowAndFocus();
     return true;
 }
 

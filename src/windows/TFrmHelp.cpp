@@ -61,7 +61,7 @@ TFrmHelp::TFrmHelp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     CentreOnScreen(*this);
 }
 
-void TFrmHelp::Mostra() {
+void TFrmHelp::ShowAndFocus() {
     show();
     raise();
     activateWindow();

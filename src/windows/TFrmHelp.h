@@ -22,7 +22,7 @@ public:
     void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
     // Shows the window, not modal, in front, with the keyboard in the text (Enter closes it).
-    void Mostra();
+    void ShowAndFocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
