@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         commandLine.Pega_comando(window.State().startup);
         commandLine.ForgetLogin();
         // A failed automatic login has been reported by the connect and ends the program.
-        if (!window.AutoLoginConecta()) {
+        if (!window.ConnectAsAutoLogin()) {
             app.SetFrontEnd(nullptr);
             return 1;
         }

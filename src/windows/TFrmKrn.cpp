@@ -334,7 +334,7 @@ void TFrmKrn::Desconecta() {
     terminal_->Desconecta();
 }
 
-bool TFrmKrn::AutoLoginConecta() {
+bool TFrmKrn::ConnectAsAutoLogin() {
     state_->startup.AutoLogin = 1;
     return terminal_->Conecta();
 }

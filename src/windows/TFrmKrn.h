@@ -66,7 +66,7 @@ public:
     void Desconecta();
     // The start-up connection with the command line's user and password (AutoLogin is 1). False
     // when it failed, which ends the program (the failure has been shown already).
-    bool AutoLoginConecta();
+    bool ConnectAsAutoLogin();
 
     // ConnectionView: what connecting and disconnecting change on the window.
     void SetMenuEnabled(MenuItem item, bool enabled) override;

@@ -354,7 +354,7 @@ TEST_F(DemoHost, AutoLoginAnswersTheLoginScreen) {
     auto client = NewClient(port);
     const std::string login = "demo    demo    ";
     std::copy(login.begin(), login.end(), client->State().startup.LoginBuffer.begin());
-    ASSERT_TRUE(client->window->AutoLoginConecta());
+    ASSERT_TRUE(client->window->ConnectAsAutoLogin());
     ASSERT_TRUE(ScreenShows(*client, 5, "1 - Pedido de venda"));
     EXPECT_EQ(events.Replies(), std::vector<std::string>{login});
     EXPECT_TRUE(client->boxes.boxes.empty());

@@ -35,7 +35,7 @@ TEST(ReportDemo, MenuEntryFourBringsTheWholeReportIntoTheViewer) {
 
     const std::string login = "demo    demo    ";
     std::copy(login.begin(), login.end(), client.State().startup.LoginBuffer.begin());
-    ASSERT_TRUE(client.window->AutoLoginConecta());
+    ASSERT_TRUE(client.window->ConnectAsAutoLogin());
     ASSERT_TRUE(WaitFor([&] { return client.Row(10).find("4 - Relatorio de texto") != std::string::npos; }));
     client.State().startup.AutoLogin = 0; // the test ends the connection, not the program
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
