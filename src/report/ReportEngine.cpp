@@ -1,0 +1,436 @@
+// Laying a template out over its data: bands, groups, stretching, page breaks, aggregates.
+#include "report/ReportEngine.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "report/ReportFormat.h"
+
+namespace vaz {
+
+namespace {
+
+using Band = ReportBand;
+using Kind = ReportBandKind;
+
+constexpr double kMm = kReportUnitsPerMm;
+constexpr int kMaxVariableDepth = 8; // a template variable that names itself ends here
+
+class Layout : public ReportEvalContext {
+public:
+    Layout(const ReportTemplate& t, const ReportDataSource* data, const ReportVariableLookup& variables,
+           QDateTime start, int totalPages)
+        : t_(t), data_(data), variables_(variables), start_(std::move(start)), totalPages_(totalPages) {
+        startDays_ = ReportDaysFrom(start_.date(), start_.time());
+    }
+
+    std::vector<PreparedPage> Run() {
+        for (const ReportPage& page : t_.pages) RunPage(page);
+        return std::move(pages_);
+    }
+
+    // ReportEvalContext
+    ExprValue Field(const ReportExpression& e) override {
+        if (!data_ || !haveRow_) return {};
+        if (!e.dataSet.isEmpty() && e.dataSet.compare(data_->Name(), Qt::CaseInsensitive) != 0) return {};
+        auto it = fieldIndex_.find(&e);
+        if (it == fieldIndex_.end()) it = fieldIndex_.emplace(&e, data_->FieldIndex(e.name)).first;
+        return it->second < 0 ? ExprValue() : data_->Value(row_, it->second);
+    }
+    ExprValue Name(const QString& name) override {
+        if (variables_)
+            if (std::optional<QString> v = variables_(name)) return ExprValue::Text(*v);
+        if (depth_ < kMaxVariableDepth) {
+            for (const ReportVariable& v : t_.variables) {
+                if (v.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+                if (v.value.isEmpty()) return {};
+                auto& parsed = variableExpr_[&v];
+                if (!parsed) parsed = ParseReportExpression(v.value);
+                ++depth_;
+                ExprValue out = EvaluateReportExpression(*parsed, *this);
+                --depth_;
+                return out;
+            }
+        }
+        // A column named alone.
+        if (data_ && haveRow_) {
+            const int f = data_->FieldIndex(name);
+            if (f >= 0) return data_->Value(row_, f);
+        }
+        return {};
+    }
+    ExprValue System(ReportSystemValue which) override {
+        switch (which) {
+        case ReportSystemValue::Page: return ExprValue::Number(pageNo_);
+        case ReportSystemValue::TotalPages: return ExprValue::Number(totalPages_);
+        case ReportSystemValue::Line: return ExprValue::Number(line_);
+        case ReportSystemValue::Date: return ExprValue::When(ExprValue::Type::Date, std::floor(startDays_));
+        case ReportSystemValue::Time: return ExprValue::When(ExprValue::Type::Time, startDays_ - std::floor(startDays_));
+        }
+        return {};
+    }
+    ExprValue Aggregate(const ReportExpression& e) override {
+        auto it = aggIndex_.find(&e);
+        if (it == aggIndex_.end()) return ExprValue::Number(0);
+        const Accumulator& a = aggs_[it->second];
+        switch (e.aggregate) {
+        case ReportAggregate::Sum: return ExprValue::Number(a.sum);
+        case ReportAggregate::Count: return ExprValue::Number(static_cast<double>(a.count));
+        case ReportAggregate::Avg: return ExprValue::Number(a.count ? a.sum / static_cast<double>(a.count) : 0);
+        case ReportAggregate::Min: return a.count ? a.min : ExprValue();
+        case ReportAggregate::Max: return a.count ? a.max : ExprValue();
+        }
+        return {};
+    }
+
+private:
+    struct Accumulator {
+        const ReportExpression* node;
+        const Band* owner;
+        double sum = 0;
+        long count = 0;
+        ExprValue min, max;
+    };
+    struct Built {
+        double height = 0;
+        std::vector<PreparedItem> items;
+    };
+
+    void Register(const Band& band, const std::shared_ptr<ReportExpression>& e) {
+        ForEachReportNode(e, [&](const ReportExpression& n) {
+            if (n.op != ReportExpression::Op::Aggregate || aggIndex_.count(&n)) return;
+            aggIndex_[&n] = aggs_.size();
+            aggs_.push_back(Accumulator{&n, &band});
+        });
+    }
+
+    void RunPage(const ReportPage& page) {
+        page_ = &page;
+        aggs_.clear();
+        aggIndex_.clear();
+        const Band* title = nullptr;
+        const Band* master = nullptr;
+        const Band* header = nullptr;
+        const Band* footer = nullptr;
+        const Band* summary = nullptr;
+        pageHeader_ = columnHeader_ = columnFooter_ = pageFooter_ = nullptr;
+        std::vector<const Band*> groupHeaders, groupFooters;
+        for (const Band& b : page.bands) {
+            for (const ReportObject& o : b.objects) {
+                if (o.compiled)
+                    for (const auto& part : o.compiled->parts) Register(b, part.expr);
+                Register(b, o.expression);
+            }
+            switch (b.kind) {
+            case Kind::ReportTitle: if (!title) title = &b; break;
+            case Kind::PageHeader: if (!pageHeader_) pageHeader_ = &b; break;
+            case Kind::ColumnHeader: if (!columnHeader_) columnHeader_ = &b; break;
+            case Kind::Header: if (!header) header = &b; break;
+            case Kind::MasterData: if (!master) master = &b; break;
+            case Kind::GroupHeader: groupHeaders.push_back(&b); break;
+            case Kind::GroupFooter: groupFooters.push_back(&b); break;
+            case Kind::Footer: if (!footer) footer = &b; break;
+            case Kind::ColumnFooter: if (!columnFooter_) columnFooter_ = &b; break;
+            case Kind::ReportSummary: if (!summary) summary = &b; break;
+            case Kind::PageFooter: if (!pageFooter_) pageFooter_ = &b; break;
+            }
+        }
+        // Footers pair with headers from the inside out: the first footer closes the innermost group.
+        const size_t levels = groupHeaders.size();
+        std::vector<const Band*> footerOf(levels, nullptr);
+        for (size_t i = 0; i < groupFooters.size() && i < levels; ++i) footerOf[levels - 1 - i] = groupFooters[i];
+
+        firstPage_ = true;
+        StartPage(title);
+        if (title && !page.titleBeforeHeader) Show(*title);
+
+        const size_t rows = master && data_ ? data_->RowCount() : 0;
+        if (rows > 0) {
+            row_ = 0;
+            haveRow_ = true;
+            if (header) Show(*header);
+            std::vector<ExprValue> keys(levels);
+            for (size_t r = 0; r < rows; ++r) {
+                row_ = r;
+                size_t changed = r == 0 ? 0 : levels;
+                std::vector<ExprValue> now(levels);
+                for (size_t g = 0; g < levels; ++g) {
+                    if (groupHeaders[g]->conditionExpr) now[g] = EvaluateReportExpression(*groupHeaders[g]->conditionExpr, *this);
+                    if (r > 0 && changed == levels && !Same(now[g], keys[g])) changed = g;
+                }
+                if (r > 0 && changed < levels) {
+                    row_ = r - 1;
+                    for (size_t g = levels; g-- > changed;)
+                        if (footerOf[g]) Show(*footerOf[g]);
+                    row_ = r;
+                }
+                for (size_t g = changed; g < levels; ++g) {
+                    if (groupHeaders[g]->startNewPage && !atPageTop_) NewPage();
+                    line_ = 0;
+                    Show(*groupHeaders[g]);
+                }
+                keys = std::move(now);
+                ++line_;
+                Accumulate();
+                Show(*master);
+            }
+            row_ = rows - 1;
+            for (size_t g = levels; g-- > 0;)
+                if (footerOf[g]) Show(*footerOf[g]);
+            if (footer) Show(*footer);
+        }
+        if (summary) Show(*summary);
+        EndPage(true);
+        haveRow_ = false;
+    }
+
+    static bool Same(const ExprValue& a, const ExprValue& b) {
+        if (a.IsNumeric() && b.IsNumeric()) return a.num == b.num;
+        return a.type == b.type && a.text == b.text;
+    }
+
+    void Accumulate() {
+        for (Accumulator& a : aggs_) {
+            if (a.node->args.empty()) {
+                ++a.count;
+                continue;
+            }
+            const ExprValue v = EvaluateReportExpression(*a.node->args[0], *this);
+            if (v.IsNull()) continue;
+            a.sum += v.ToNumber();
+            if (a.count == 0 || Compare(v, a.min) < 0) a.min = v;
+            if (a.count == 0 || Compare(v, a.max) > 0) a.max = v;
+            ++a.count;
+        }
+    }
+    static int Compare(const ExprValue& a, const ExprValue& b) {
+        if (a.IsNumeric() && b.IsNumeric()) return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+        return QString::compare(a.ToText(), b.ToText());
+    }
+
+    void StartPage(const Band* title) {
+        ++pageNo_;
+        PreparedPage p;
+        p.widthMm = page_->paperWidth;
+        p.heightMm = page_->paperHeight;
+        pages_.push_back(std::move(p));
+        curY_ = page_->topMargin * kMm;
+        bottom_ = (page_->paperHeight - page_->bottomMargin) * kMm;
+        if (pageFooter_) bottom_ -= pageFooter_->height;
+        atPageTop_ = true;
+        const bool first = firstPage_;
+        firstPage_ = false;
+        if (first && title && page_->titleBeforeHeader) Place(*title, true);
+        if (pageHeader_ && (!first || pageHeader_->printOnFirstPage)) Place(*pageHeader_, true);
+        if (columnHeader_) Place(*columnHeader_, true);
+        atPageTop_ = true;
+    }
+
+    void EndPage(bool last) {
+        if (columnFooter_) Place(*columnFooter_, true);
+        const bool first = pageNo_ == 1;
+        if (pageFooter_ && (!last || pageFooter_->printOnLastPage) && (!first || pageFooter_->printOnFirstPage) &&
+            pageFooter_->visible) {
+            Built b = Build(*pageFooter_);
+            const double y = (page_->paperHeight - page_->bottomMargin) * kMm - b.height;
+            Emit(b, y);
+            ResetOwnedBy(pageFooter_);
+        }
+        if (columnFooter_) ResetOwnedBy(columnFooter_);
+    }
+
+    void NewPage() {
+        EndPage(false);
+        StartPage(nullptr);
+    }
+
+    // A band in the flow: to the next page when it does not fit here.
+    void Show(const Band& band) {
+        if (!band.visible) return;
+        if (band.startNewPage && !atPageTop_ && band.kind != Kind::GroupHeader) NewPage();
+        Built b = Build(band);
+        if (curY_ + b.height > bottom_ + 1e-6 && !atPageTop_) {
+            NewPage();
+            b = Build(band); // page numbers may have changed
+        }
+        Emit(b, curY_);
+        curY_ += b.height;
+        atPageTop_ = false;
+        ResetOwnedBy(&band);
+    }
+
+    // A band placed where the page's frame puts it (title, headers, footers): no break.
+    void Place(const Band& band, bool) {
+        if (!band.visible) return;
+        Built b = Build(band);
+        Emit(b, curY_);
+        curY_ += b.height;
+        ResetOwnedBy(&band);
+    }
+
+    void ResetOwnedBy(const Band* band) {
+        for (Accumulator& a : aggs_) {
+            if (a.owner != band) continue;
+            a.sum = 0;
+            a.count = 0;
+            a.min = a.max = ExprValue();
+        }
+    }
+
+    void Emit(Built& b, double y) {
+        const double x = page_->leftMargin * kMm;
+        std::vector<PreparedItem>& items = pages_.back().items;
+        for (PreparedItem& item : b.items) {
+            item.rect.translate(x, y);
+            items.push_back(std::move(item));
+        }
+    }
+
+    QString Display(const ReportObject& o, const ExprValue& v) {
+        if (o.hideZeros && v.IsNumeric() && v.num == 0) return QString();
+        const QChar dec = o.decimalSeparator.isEmpty() ? QChar(u',') : o.decimalSeparator[0];
+        const QChar thou = o.thousandSeparator.isEmpty() ? QChar() : o.thousandSeparator[0];
+        switch (o.displayKind) {
+        case ReportDisplayKind::Numeric:
+            if (v.IsNull() || (v.type == ExprValue::Type::Text && v.text.trimmed().isEmpty())) return QString();
+            if (o.displayFormat.contains(u'%')) return ReportFormatPercent(o.displayFormat, v.ToNumber(), dec, thou);
+            return ReportFormatFloat(o.displayFormat, v.ToNumber(), dec, thou);
+        case ReportDisplayKind::DateTime:
+            if (!v.IsNumeric()) return v.ToText();
+            return ReportFormatDateTime(o.displayFormat, v.num);
+        case ReportDisplayKind::Boolean: {
+            const QStringList words = o.displayFormat.split(u',');
+            if (words.size() == 2) return words[v.ToBool() ? 1 : 0];
+            return v.ToText();
+        }
+        case ReportDisplayKind::Text: break;
+        }
+        return v.ToText();
+    }
+
+    QString Text(const ReportObject& o) {
+        if (!o.compiled) return QString();
+        QString out;
+        for (const auto& part : o.compiled->parts) {
+            if (!part.expr) out += part.literal;
+            else out += Display(o, EvaluateReportExpression(*part.expr, *this));
+        }
+        return out;
+    }
+
+    double TextHeight(const ReportObject& o, const QString& text) {
+        auto it = metrics_.find(&o);
+        if (it == metrics_.end()) it = metrics_.emplace(&o, QFontMetricsF(o.font)).first;
+        const bool sideways = o.rotation == 90 || o.rotation == 270;
+        const double width = std::max(1.0, (sideways ? o.height : o.width) - 2 * o.gapX);
+        const int flags = (o.wordWrap ? Qt::TextWordWrap : 0) | static_cast<int>(o.align);
+        const QRectF r = it->second.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
+        return r.height() + 2 * o.gapY;
+    }
+
+    Built Build(const Band& band) {
+        Built b;
+        b.height = band.height;
+        b.items.reserve(band.objects.size());
+        for (const ReportObject& o : band.objects) {
+            if (!o.visible) continue;
+            PreparedItem item;
+            item.object = &o;
+            item.rect = QRectF(o.left, o.top, o.width, o.height);
+            switch (o.kind) {
+            case ReportObjectKind::Memo:
+                item.text = Text(o);
+                if (band.stretched && o.stretch != ReportStretch::None && o.rotation == 0) {
+                    const double needed = TextHeight(o, item.text);
+                    if (o.stretch == ReportStretch::ActualHeight || needed > o.height) item.rect.setHeight(needed);
+                }
+                break;
+            case ReportObjectKind::Barcode:
+                item.text = o.expression ? EvaluateReportExpression(*o.expression, *this).ToText() : Text(o);
+                break;
+            case ReportObjectKind::CheckBox:
+                item.checked = o.expression ? EvaluateReportExpression(*o.expression, *this).ToBool() : o.checked;
+                break;
+            default: break;
+            }
+            if (band.stretched) b.height = std::max(b.height, item.rect.bottom());
+            b.items.push_back(std::move(item));
+        }
+        if (band.stretched)
+            for (PreparedItem& item : b.items)
+                if (item.object->stretch == ReportStretch::MaxHeight) item.rect.setBottom(b.height);
+        return b;
+    }
+
+    const ReportTemplate& t_;
+    const ReportDataSource* data_;
+    const ReportVariableLookup& variables_;
+    QDateTime start_;
+    double startDays_ = 0;
+    int totalPages_;
+
+    std::vector<PreparedPage> pages_;
+    const ReportPage* page_ = nullptr;
+    const Band* pageHeader_ = nullptr;
+    const Band* columnHeader_ = nullptr;
+    const Band* columnFooter_ = nullptr;
+    const Band* pageFooter_ = nullptr;
+    bool firstPage_ = true;
+    bool atPageTop_ = true;
+    double curY_ = 0, bottom_ = 0;
+    int pageNo_ = 0;
+    int line_ = 0;
+    size_t row_ = 0;
+    bool haveRow_ = false;
+    int depth_ = 0;
+
+    std::vector<Accumulator> aggs_;
+    std::unordered_map<const ReportExpression*, size_t> aggIndex_;
+    std::unordered_map<const ReportExpression*, int> fieldIndex_;
+    std::unordered_map<const ReportVariable*, std::shared_ptr<ReportExpression>> variableExpr_;
+    std::unordered_map<const ReportObject*, QFontMetricsF> metrics_;
+};
+
+bool UsesTotalPages(const ReportTemplate& t) {
+    for (const ReportPage& p : t.pages)
+        for (const ReportBand& b : p.bands)
+            for (const ReportObject& o : b.objects)
+                if (o.compiled && o.compiled->usesTotalPages) return true;
+    return false;
+}
+
+} // namespace
+
+ReportEngine::ReportEngine() : template_(std::make_shared<ReportTemplate>()) {}
+
+bool ReportEngine::LoadFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    LoadFromXml(file.readAll());
+    return true;
+}
+
+void ReportEngine::LoadFromXml(const QByteArray& xml) {
+    template_ = std::make_shared<ReportTemplate>(ReadReportTemplate(xml));
+    reportName = template_->reportName;
+    prepared_ = PreparedReport{};
+}
+
+bool ReportEngine::PrepareReport() {
+    prepared_ = PreparedReport{};
+    prepared_.source = template_;
+    bool hasData = false;
+    for (const ReportPage& p : template_->pages)
+        for (const ReportBand& b : p.bands) hasData = hasData || b.kind == ReportBandKind::MasterData;
+    if (hasData && (!data_ || data_->RowCount() == 0)) return false;
+    const QDateTime start = start_.isValid() ? start_ : QDateTime::currentDateTime();
+    int total = 0;
+    if (UsesTotalPages(*template_)) total = static_cast<int>(Layout(*template_, data_, variables_, start, 0).Run().size());
+    prepared_.pages = Layout(*template_, data_, variables_, start, total).Run();
+    return true;
+}
+
+} // namespace vaz
