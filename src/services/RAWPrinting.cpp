@@ -107,14 +107,15 @@ bool RAWPrinting::OpenRAWPrinter(const std::string& name) {
 
 // One document at a time, as on a spooler handle: a second start while one is open fails and
 // leaves the open one untouched.
-void RAWPrinting::StartRAWDocument(const std::string& documentName) {
+void RAWPrinting::StartRAWDocument(const std::string& documentName, const std::string& mimeType) {
     RequireOpenPrinter();
     if (document_) throw ERAWPrintError(kPrintFailed);
     Connection http = ConnectToScheduler();
     if (!http) throw ERAWPrintError(kPrintFailed);
     const int job = cupsCreateJob(http.get(), printer_.c_str(), OrNull(documentName), 0, nullptr);
     if (job <= 0) throw ERAWPrintError(kPrintFailed);
-    if (cupsStartDocument(http.get(), printer_.c_str(), job, OrNull(documentName), CUPS_FORMAT_RAW, 1) !=
+    const char* format = mimeType.empty() ? CUPS_FORMAT_RAW : mimeType.c_str();
+    if (cupsStartDocument(http.get(), printer_.c_str(), job, OrNull(documentName), format, 1) !=
         HTTP_STATUS_CONTINUE) {
         http.reset();
         CancelJob(printer_, job);
@@ -126,10 +127,17 @@ void RAWPrinting::StartRAWDocument(const std::string& documentName) {
 
 void RAWPrinting::WriteRAWData(std::string_view buffer) {
     RequireOpenDocument();
-    const size_t length = std::min(buffer.find('\0'), buffer.size());
+    Write(buffer.data(), std::min(buffer.find('\0'), buffer.size()));
+}
+
+void RAWPrinting::WriteDocumentData(std::string_view data) {
+    RequireOpenDocument();
+    Write(data.data(), data.size());
+}
+
+void RAWPrinting::Write(const char* data, size_t length) {
     if (length == 0) return;
-    if (cupsWriteRequestData(document_, buffer.data(), length) != HTTP_STATUS_CONTINUE)
-        throw ERAWPrintError(kPrintFailed);
+    if (cupsWriteRequestData(document_, data, length) != HTTP_STATUS_CONTINUE) throw ERAWPrintError(kPrintFailed);
 }
 
 // The connection goes whatever the answer: a document that failed to end cannot be resumed.

@@ -45,13 +45,18 @@ public:
     // leaves the printer closed.
     bool OpenRAWPrinter(const std::string& name);
 
-    // Starts a raw job named `documentName` (UTF-8) on the open printer.
-    void StartRAWDocument(const std::string& documentName);
+    // Starts a raw job named `documentName` (UTF-8) on the open printer. `mimeType` names the
+    // document's format when it is not raw printer data (a laid-out report goes as
+    // "application/pdf", which a queue with a driver converts for its printer).
+    void StartRAWDocument(const std::string& documentName, const std::string& mimeType = {});
 
     // Writes the bytes of `buffer` before its first zero byte (all of it when it holds none);
     // never reads past the view. An empty write is valid and sends nothing, since a zero-length
     // chunk would end the document on the wire.
     void WriteRAWData(std::string_view buffer);
+
+    // Writes every byte of `data`, zero bytes included (a PDF document's data).
+    void WriteDocumentData(std::string_view data);
 
     // Ends the current document, which the spooler then prints.
     void EndRAWDocument();
@@ -72,6 +77,7 @@ public:
     int JobId() const { return jobId_; }
 
 private:
+    void Write(const char* data, size_t length);
     void RequireOpenPrinter() const;
     void RequireOpenDocument() const;
     void DropDocument();
