@@ -73,7 +73,7 @@ void DisplayInterpreter::Display(uint8_t byte) {
         break;
     case DisplayStep::GridColumnList:
     case DisplayStep::GridRows:
-        s.DisplayState = grid_.Feed(s.DisplayState, byte);
+        grid_.Feed(byte);
         break;
     case DisplayStep::Text:
     default: // a state nobody defined is treated as idle rather than trusted
@@ -98,7 +98,7 @@ void DisplayInterpreter::Escape(uint8_t byte) {
         screen_.DisplayState = DisplayStep::BoxTop;
         break;
     case 'G':
-        screen_.DisplayState = grid_.Start();
+        grid_.Start();
         break;
     default:
         screen_.DisplayState = DisplayStep::Text;
@@ -142,6 +142,7 @@ void DisplayInterpreter::LimpaTela() {
     s.CursorRow = 0;
     s.CursorColumn = 0;
     s.DisplayState = DisplayStep::Text;
+    grid_.Release(); // a table being received ends with the state that received it
     frontEnd_.RequestRepaint();
 }
 

@@ -22,7 +22,7 @@ public:
     void Display(uint8_t byte);
 
     // Removes every field, empties the screen (white on black), homes the cursor, ends any
-    // sequence in progress and has the window repaint at once.
+    // sequence in progress (a table's window included) and has the window repaint at once.
     void LimpaTela();
 
 private:

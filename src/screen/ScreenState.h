@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/GridTable.h"
 #include "screen/ScreenModel.h"
 
 namespace vaz {
@@ -63,6 +64,18 @@ struct FieldState {
     uint16_t FieldCount = 0;
     int32_t CurrentField = 0;
     FieldState() { FieldCellMap.fill(kNoField); }
+};
+
+// The grid builder's fields; like the display state they persist across records, so a table may
+// arrive in several.
+struct GridState {
+    std::string GridText;          // since the last delimiter: the column list, then one caption or cell
+    uint16_t ReturnColumn = 0;     // 1-based column sent back; 0 = the row number
+    uint16_t GridColumnCount = 0;  // 1-100 once the columns are built
+    int32_t GridRow = 0;           // 0 while captions arrive, then 1 + the completed data rows
+    int32_t GridColumn = 0;        // where the next caption or cell goes, from 0
+    int32_t RowCount = 0;          // the grid's rows, the empty one for the next data row included
+    GridTable Table;
 };
 
 } // namespace vaz

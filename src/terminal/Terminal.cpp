@@ -45,9 +45,14 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
         options_.fieldControls = ownFieldControls_.get();
     }
     fieldLayer_ = std::make_unique<FieldList>(state_.fields, state_.screen, *options_.fieldControls);
-    grid_ = std::make_unique<GridBuilder>();
-    display_ = std::make_unique<DisplayInterpreter>(state_.screen, *fieldLayer_, frontEnd_, *grid_);
     transmitter_ = std::make_unique<Transmitter>(frontEnd_, state_.link.LinkUp, [this] { Desconecta(); });
+    if (!options_.gridWindows) {
+        ownGridWindows_ = std::make_unique<NullGridWindowFactory>();
+        options_.gridWindows = ownGridWindows_.get();
+    }
+    grid_ = std::make_unique<GridBuilder>(GridParts{state_.grid, state_.screen, state_.reply, state_.link},
+                                          *transmitter_, *options_.gridWindows);
+    display_ = std::make_unique<DisplayInterpreter>(state_.screen, *fieldLayer_, frontEnd_, *grid_);
     if (!options_.keyboard) {
         ownKeyboardSeat_ = std::make_unique<NullKeyboardSeat>();
         options_.keyboard = ownKeyboardSeat_.get();

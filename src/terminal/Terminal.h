@@ -18,6 +18,7 @@ class Connection;
 class DisplayInterpreter;
 class FrontEnd;
 class GridBuilder;
+class GridWindowFactory;
 class InstanceLock;
 class FieldControlFactory;
 class FieldEditor;
@@ -43,6 +44,7 @@ struct TerminalOptions {
     FieldControlFactory* fieldControls = nullptr; // the window's edit controls; nullptr: none
     KeyboardSeat* keyboard = nullptr; // beep, focus and help window for the keys; nullptr: none
     ReportSeat* reports = nullptr;    // progress panel and report viewer; nullptr: none
+    GridWindowFactory* gridWindows = nullptr; // the table chooser's window; nullptr: the first row is chosen
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -76,6 +78,7 @@ public:
     Transmitter& Sender() { return *transmitter_; }
     RAWPrinting& Printer() { return *printer_; }
     FieldList& Fields() { return *fieldLayer_; }
+    GridBuilder& Grid() { return *grid_; }
     FieldEditor& Editor() { return *editor_; }
     Keyboard& Keys() { return *keyboard_; }
     PrintJobs& Jobs() { return *printJobs_; }
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<RAWPrinting> printer_;
     std::unique_ptr<FieldControlFactory> ownFieldControls_;
     std::unique_ptr<FieldList> fieldLayer_;
+    std::unique_ptr<GridWindowFactory> ownGridWindows_;
     std::unique_ptr<GridBuilder> grid_;
     std::unique_ptr<DisplayInterpreter> display_;
     std::unique_ptr<Transmitter> transmitter_;

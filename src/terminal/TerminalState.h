@@ -21,6 +21,7 @@ struct TerminalState {
     ReplyBuffer reply;
     ScreenModel screen;
     DispatchState dispatch;
+    GridState grid;
     ProgramState programs;
     FieldState fields;
     PrintState print;

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "base/FrontEnd.h"
+#include "link/LinkState.h"
+#include "link/ReplyBuffer.h"
+#include "link/Transmitter.h"
 #include "screen/DisplayInterpreter.h"
 #include "screen/FieldLayer.h"
 #include "screen/GridBuilder.h"
@@ -23,10 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vaz::ScreenModel screen;
     vaz::NullFieldLayer fields;
     vaz::NullFrontEnd frontEnd;
-    vaz::GridBuilder grid;
+    vaz::GridState gridState;
+    static vaz::ReplyBuffer reply;
+    vaz::LinkState link; // down: a finished table's reply goes nowhere
+    vaz::Transmitter transmitter(frontEnd, link.LinkUp, [] {});
+    vaz::NullGridWindowFactory windows;
+    vaz::GridBuilder grid(vaz::GridParts{gridState, screen, reply, link}, transmitter, windows);
     vaz::DisplayInterpreter display(screen, fields, frontEnd, grid);
     for (size_t i = 0; i < size; ++i) {
-        display.Display(data[i]);
+        try {
+            display.Display(data[i]);
+        } catch (const vaz::EConvertError&) {
+            Require(screen.DisplayState == vaz::DisplayStep::Text); // a column list that does not convert leaves the grid
+        }
         Require(screen.CursorRow < vaz::kRows);
         Require(screen.CursorColumn < vaz::kColumns);
         Require(screen.DisplayState <= vaz::DisplayStep::GridRows);

@@ -12,6 +12,7 @@
 #include "screen/DisplayInterpreter.h"
 #include "screen/GridBuilder.h"
 #include "screen/RecordDispatcher.h"
+#include "support/FakeGridWindows.h"
 #include "support/GoldenTrace.h"
 #include "support/ManualTimers.h"
 #include "support/RecordingConnectionView.h"
@@ -69,10 +70,11 @@ public:
     ManualTimers timers;
     RecordingHelpSink help;
     RecordingFieldLayer fields{state.fields};
-    GridBuilder grid;
+    FakeGridWindows gridWindows;
     MemoryStream stream;
-    DisplayInterpreter display{state.screen, fields, frontEnd, grid};
     Transmitter transmitter;
+    GridBuilder grid{GridParts{state.grid, state.screen, state.reply, state.link}, transmitter, gridWindows};
+    DisplayInterpreter display{state.screen, fields, frontEnd, grid};
     RecordDispatcher dispatcher;
     int disconnects = 0;
 

@@ -10,6 +10,7 @@
 #include "screen/GridBuilder.h"
 #include "screen/ScreenModel.h"
 #include "support/GoldenTrace.h"
+#include "support/GridRig.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/ScreenTraceChecks.h"
 #include "support/StateNames.h"
@@ -54,8 +55,8 @@ struct DisplayRig {
     ScreenModel screen;
     LoggingFieldLayer fields{log};
     PaintingFrontEnd frontEnd{log, screen};
-    GridBuilder grid;
-    DisplayInterpreter display{screen, fields, frontEnd, grid};
+    test::GridRig grid{screen, frontEnd};
+    DisplayInterpreter display{screen, fields, frontEnd, grid.builder};
 
     void Feed(std::string_view bytes) {
         for (char c : bytes)
@@ -133,35 +134,20 @@ TEST(LimpaTela, KeepsTheBoxParameters) {
     EXPECT_EQ(rig.screen.BoxWidth, 4);
 }
 
-TEST(LimpaTela, AbandonsAGridInProgress) {
+TEST(LimpaTela, AbandonsAGridInProgressAndReleasesItsWindow) {
     DisplayRig rig;
     rig.Feed("\x1bG00C05\tcell|");
     ASSERT_EQ(rig.screen.DisplayState, DisplayStep::GridRows);
+    ASSERT_EQ(rig.grid.windows.Open(), 1);
     rig.display.LimpaTela();
-    rig.Feed("x");
+    EXPECT_EQ(rig.grid.windows.Open(), 0);
+    rig.Feed("x\r");
     EXPECT_EQ(test::RowText(rig.screen, 0), "x");
+    EXPECT_TRUE(rig.grid.windows.shown.empty());
+    EXPECT_TRUE(rig.grid.stream.Writes().empty()) << "an abandoned table sends nothing";
 }
 
 // --- grid hand-over ----------------------------------------------------------------------------
-
-TEST(GridBuilder, FollowsTheFramingOfATable) {
-    struct Case {
-        DisplayStep state;
-        uint8_t byte;
-        DisplayStep next;
-    };
-    constexpr DisplayStep list = DisplayStep::GridColumnList, rows = DisplayStep::GridRows,
-                          text = DisplayStep::Text;
-    const Case cases[] = {
-        {list, 27, text}, {list, 9, rows},   {list, 13, list}, {list, '|', list},
-        {list, 'C', list}, {list, 0xE9, list}, {rows, 27, text}, {rows, 13, text},
-        {rows, 9, rows},  {rows, '|', rows},  {rows, 12, rows},  {rows, 0xFF, rows},
-    };
-    GridBuilder grid;
-    EXPECT_EQ(grid.Start(), DisplayStep::GridColumnList);
-    for (const Case& c : cases)
-        EXPECT_EQ(grid.Feed(c.state, c.byte), c.next) << "state " << c.state << " byte " << int(c.byte);
-}
 
 TEST(GridBuilder, BytesOfATableNeverReachTheScreen) {
     DisplayRig rig;

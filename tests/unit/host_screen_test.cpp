@@ -7,6 +7,7 @@
 #include "screen/DisplayInterpreter.h"
 #include "screen/FieldLayer.h"
 #include "screen/GridBuilder.h"
+#include "support/GridRig.h"
 #include "support/RecordingFrontEnd.h"
 
 namespace vaz::host {
@@ -17,8 +18,8 @@ struct ClientScreen {
     ScreenModel model;
     NullFieldLayer fields;
     test::RecordingFrontEnd frontEnd;
-    GridBuilder grid;
-    DisplayInterpreter display{model, fields, frontEnd, grid};
+    test::GridRig grid{model, frontEnd};
+    DisplayInterpreter display{model, fields, frontEnd, grid.builder};
 
     explicit ClientScreen(const std::string& bytes) {
         // Something left over from an earlier screen, which the form feed must clear.
