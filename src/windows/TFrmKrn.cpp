@@ -22,6 +22,7 @@
 
 #include "base/Cp1252.h"
 #include "base/ProgramName.h"
+#include "windows/TFrmGrid.h"
 #include "station/FindFileIgnoringCase.h"
 #include "station/ProfileFile.h"
 #include "screen/RecordDispatcher.h"
@@ -88,6 +89,8 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
         *this, *pn_msg_, *front_, [this]() -> RAWPrinting& { return terminal_->Printer(); },
         [this] { return state_->link.PrinterOpen; }});
     options.reports = reportSeat_.get();
+    gridWindows_ = std::make_unique<QtGridWindowFactory>(nullptr); // centred on the desktop, not on us
+    options.gridWindows = gridWindows_.get();
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
     terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();

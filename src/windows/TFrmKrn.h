@@ -24,6 +24,7 @@ class QTimer;
 
 namespace vaz {
 
+class QtGridWindowFactory;
 class QtKeyboardSeat;
 class QtReportSeat;
 class TFrmHelp;
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<QtFrontEnd> front_;
     std::unique_ptr<QtKeyboardSeat> keyboardSeat_;
     std::unique_ptr<QtReportSeat> reportSeat_;
+    std::unique_ptr<QtGridWindowFactory> gridWindows_;
     std::unique_ptr<Terminal> terminal_;
     std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;
