@@ -1,8 +1,11 @@
 // The sample application one terminal uses: login, menu, an order form and a customer form.
 #include "DemoApplication.h"
 
+#include "DemoGrid.h"
+
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "DisplayStream.h"
 
@@ -68,6 +71,7 @@ std::vector<OutgoingRecord> DemoApplication::Start() {
 
 std::vector<OutgoingRecord> DemoApplication::Answer(std::string_view reply) {
     if (report_.Sending()) return OnReportAnswer(reply);
+    if (std::exchange(choosingCustomer_, false)) return Screen(ShowResult(ChoiceLines(reply)));
     const ScreenReply parsed = ScreenReply::Parse(reply, ProgramOf(current_).fields);
     switch (parsed.kind()) {
     case ScreenReply::Kind::FunctionKey:
@@ -152,6 +156,9 @@ std::vector<OutgoingRecord> DemoApplication::OnMenu(const ScreenReply& reply) {
                  ShowMenu("Pagina de teste enviada a impressora " + context_.numbers.printer + ".")}};
     case '4':
         return SendReport();
+    case '5':
+        choosingCustomer_ = true;
+        return Screen(MessageLine("Escolha o cliente na grade e tecle Enter.") + CustomerGrid());
     case '9':
         return Screen(ShowLogin("Sessao encerrada."));
     case '0':

@@ -85,6 +85,7 @@ private:
     PendingOrder order_;
     int ordersRecorded_ = 0;
     DemoTextReport report_;
+    bool choosingCustomer_ = false; // the customer grid was sent: the next reply is its choice
 };
 
 // 1234.50 as "1.234,50": thousands grouped by '.', `decimals` digits after ','.
