@@ -241,6 +241,15 @@ bool TFrmGrid::Expanded(int group) const {
     return cxGTV_con_->isExpanded(model_->index(group, 0));
 }
 
+// Keys that reach the window itself (the grid sees them first while it has the focus).
+void TFrmGrid::keyPressEvent(QKeyEvent* event) {
+    if (IsClosingKey(event)) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TFrmGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cxGTV_con_->viewport() && event->type() == QEvent::Resize) StretchColumns();
     if (watched == cxGTV_con_ && event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)))
