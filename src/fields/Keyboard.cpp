@@ -2,6 +2,7 @@
 #include "fields/Keyboard.h"
 
 #include <string>
+#include <vector>
 
 #include "fields/FieldEditor.h"
 #include "fields/FieldList.h"
@@ -104,9 +105,12 @@ void Keyboard::TransmiteTela(int field) {
     editor_.SalvaCampos();
     ReplyBuffer& reply = state_.reply;
     reply.Clear();
+    std::vector<SecretRange> secrets; // hidden fields: the trace writes '*' for them
     for (int n = 0; n < fields_.Count(); ++n) {
         const FieldEntry& entry = fields_.Entry(n);
+        const size_t start = reply.Reply().size();
         reply.Concatena(fields_.Control(n)->Text(), entry.L, static_cast<char>(entry.TypeCode));
+        if (fields_.Control(n)->Params().hidden) secrets.push_back({start, reply.Reply().size() - start});
     }
     if (reply.Cut()) {
         // The host would take a screen with its last fields missing or cut for what was typed:
@@ -117,7 +121,7 @@ void Keyboard::TransmiteTela(int field) {
         return;
     }
     const std::string_view bytes = reply.Reply();
-    transmitter_.Transmite(kReplyKind, state_.link.TerminalNumber(), reply.data(), bytes.size());
+    transmitter_.Transmite(kReplyKind, state_.link.TerminalNumber(), reply.data(), bytes.size(), secrets);
     seat_.EndLeaveFields();
 }
 

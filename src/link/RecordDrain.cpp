@@ -36,7 +36,9 @@ void RecordDrain::Drain(const Handler& handler) {
 
 size_t RecordDrain::Recebe(char selector, RecordBuffer& buffer) {
     frontEnd_.SetStatusPanel(StatusPanel::Activity, "Rx");
-    return queues_->Recebe(selector, buffer);
+    const size_t n = queues_->Recebe(selector, buffer);
+    if (n > 0 && tap_ != nullptr) tap_->RecordTaken(selector, buffer.data(), n);
+    return n;
 }
 
 } // namespace vaz

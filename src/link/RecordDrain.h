@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/FrontEnd.h"
+#include "link/FrameTap.h"
 #include "link/InboundQueue.h"
 #include "link/RecordQueues.h"
 
@@ -30,6 +31,9 @@ public:
     // the queue chosen by selector into buffer; returns its length, 0 when the queue is empty.
     size_t Recebe(char selector, RecordBuffer& buffer);
 
+    // The trace's listener, or nullptr; it sees every record Recebe takes.
+    void SetTap(FrameTap* tap) { tap_ = tap; }
+
     bool Draining() const { return draining_; }
 
     // The RecordBuffer that Drain hands to the handler.
@@ -40,6 +44,7 @@ private:
     FrontEnd& frontEnd_;
     std::unique_ptr<RecordBuffer> buffer_;
     bool draining_ = false;
+    FrameTap* tap_ = nullptr;
 };
 
 } // namespace vaz

@@ -58,6 +58,11 @@ void Transmitter::SetStream(ByteStream* stream) {
 }
 
 void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len) {
+    Transmite(kind, tag, data, len, {});
+}
+
+void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len,
+                            std::span<const SecretRange> secrets) {
     if (!Connected()) {
         RunOnMain(desconecta_);
         return;
@@ -67,7 +72,12 @@ void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* d
     try {
         std::array<uint8_t, kSendBufferSize> frame{};
         const size_t size = SealFrame(frame, ComposeFrame(frame, kind, tag, data, len));
-        if (!WriteFrame(frame.data(), size)) RunOnMain(desconecta_); // went down meanwhile
+        if (!WriteFrame(frame.data(), size)) {
+            RunOnMain(desconecta_); // went down meanwhile
+            return;
+        }
+        if (FrameTap* tap = tap_.load())
+            tap->FrameSent(kind, WireTag(tag), data, len, secrets, std::this_thread::get_id() != mainThread_);
         return;
     } catch (const std::exception& e) {
         failure = e.what();

@@ -12,6 +12,7 @@
 
 #include "base/ByteStream.h"
 #include "base/FrontEnd.h"
+#include "link/FrameTap.h"
 
 namespace vaz {
 
@@ -46,6 +47,13 @@ public:
     // Sends one frame; returns nothing, failures are handled inside. When there is no open
     // stream or LinkUp is false, only Desconecta runs: nothing is sent and nothing is shown.
     void Transmite(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len);
+    // The same, naming the bytes of data that the trace must hide.
+    void Transmite(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len,
+                   std::span<const SecretRange> secrets);
+
+    // The trace's listener, or nullptr; set it while no connection runs. It sees every frame
+    // that is written, with its secret ranges.
+    void SetTap(FrameTap* tap) { tap_.store(tap); }
 
 private:
     bool Connected();
@@ -60,6 +68,7 @@ private:
     const std::thread::id mainThread_;
     std::mutex writeMutex_; // guards stream_ and every write on it
     ByteStream* stream_ = nullptr;
+    std::atomic<FrameTap*> tap_{nullptr};
 };
 
 } // namespace vaz

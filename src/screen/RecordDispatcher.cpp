@@ -160,7 +160,9 @@ bool RecordDispatcher::AutoLoginPasses(const uint8_t* record) {
         } else {
             state_.dispatch.LoginAnswered = 1;
             const auto* login = reinterpret_cast<const uint8_t*>(state_.startup.LoginBuffer.data());
-            transmitter_.Transmite(1, state_.link.TerminalNumber(), login, 16);
+            // The user name, then the password: the trace never writes the password.
+            const SecretRange password[] = {{8, 8}};
+            transmitter_.Transmite(1, state_.link.TerminalNumber(), login, 16, password);
         }
         return false;
     }

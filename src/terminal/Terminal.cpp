@@ -74,11 +74,27 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
         *options_.adapters, *options_.volume, *lock_, ConnectionHooksOf(), *transmitter_, queues_,
         [this](bool on) { EnableDrain(on); }});
     queues_->SetWakeHook([this] { WakeDrain(); });
+    StartTrace();
+}
+
+// A trace that cannot be opened is reported once; the terminal works without it.
+void Terminal::StartTrace() {
+    if (options_.trace.path.empty()) return;
+    try {
+        trace_ = std::make_unique<SessionTrace>(options_.trace);
+    } catch (const std::exception& e) {
+        frontEnd_.ShowBox(BoxKind::Error, std::string("Rastro desligado !!!\r") + e.what());
+        return;
+    }
+    transmitter_->SetTap(trace_.get());
+    drain_->SetTap(trace_.get());
 }
 
 Terminal::~Terminal() {
-    // The connection goes first: it stops the receive thread, the only other user of the queues.
+    // The connection goes first: it stops the receive thread, the only other user of the queues
+    // and the last sender that could reach the trace.
     connection_.reset();
+    transmitter_->SetTap(nullptr);
     queues_->SetWakeHook({});
 }
 
@@ -102,7 +118,14 @@ ConnectionHooks Terminal::ConnectionHooksOf() {
             state_.dispatch.RecordState = RecordStep::ScreenData;
             state_.fields.FieldCount = 0;
         },
-        [this] { display_->LimpaTela(); },
+        [this] {
+            display_->LimpaTela();
+            // The identification goes next: the trace notes the connection before it.
+            if (trace_) {
+                const std::string_view login(state_.startup.LoginBuffer.data(), 16);
+                trace_->Connected(TerminalId(), state_.startup.AutoLogin != 0 ? login : std::string_view());
+            }
+        },
         [this](const std::string& name, std::optional<std::string>& refusal) {
             try {
                 return printer_->OpenRAWPrinter(name);

@@ -7,6 +7,7 @@
 
 #include "link/Connection.h"
 #include "link/ConnectionView.h"
+#include "terminal/SessionTrace.h"
 #include "terminal/TerminalState.h"
 #include "base/Timing.h"
 #include "base/TimerService.h"
@@ -45,6 +46,7 @@ struct TerminalOptions {
     KeyboardSeat* keyboard = nullptr; // beep, focus and help window for the keys; nullptr: none
     ReportSeat* reports = nullptr;    // progress panel and report viewer; nullptr: none
     GridWindowFactory* gridWindows = nullptr; // the table chooser's window; nullptr: the first row is chosen
+    TraceOptions trace;               // the diagnostic trace; an empty path: none
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -83,10 +85,13 @@ public:
     Keyboard& Keys() { return *keyboard_; }
     PrintJobs& Jobs() { return *printJobs_; }
     ReportCapture& Reports() { return *reports_; }
+    // The diagnostic trace, or nullptr when none is written.
+    SessionTrace* Trace() { return trace_.get(); }
     const Timing& Times() const { return options_.timing; }
 
 private:
     void EnableDrain(bool enabled);
+    void StartTrace();
     void WakeDrain();
     std::string TerminalId() const;
     ConnectionHooks ConnectionHooksOf();
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<RecordDrain> drain_;
     std::unique_ptr<RecordDispatcher> dispatcher_;
     std::unique_ptr<Connection> connection_;
+    std::unique_ptr<SessionTrace> trace_;
 
     std::atomic<bool> drainEnabled_{false};
     std::atomic<bool> drainPosted_{false};

@@ -1,6 +1,8 @@
 // The main window: components, start-up settings, menu handlers and the close rule.
 #include "windows/TFrmKrn.h"
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -82,6 +84,9 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     resize(kWindowWidth, kWindowHeight);
     CentreOnScreen();
     FormCreate(std::move(exeDir));
+    if (options.trace.path.empty())
+        options.trace = ReadTraceOptions(ProfileFile(state_->startup.ExeDir + kProfileName), state_->startup.ExeDir,
+                                         std::getenv("VAZAVOVU_TRACE"), std::getenv("VAZAVOVU_TRACE_FULL"));
     options.fieldControls = view_; // the input fields lie over the screen's cells
     keyboardSeat_ = std::make_unique<QtKeyboardSeat>(*ed_tx_, [this] { return help_; });
     options.keyboard = keyboardSeat_.get();

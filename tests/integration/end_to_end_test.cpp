@@ -7,7 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <variant>
 
 #include "ClientFixture.h"
@@ -21,6 +25,7 @@
 #include "windows/TFrmHelp.h"
 #include "windows/TKrnEdit.h"
 #include "support/CaseName.h"
+#include "support/SessionReplay.h"
 
 namespace vaz::test {
 namespace {
@@ -359,6 +364,42 @@ TEST_F(DemoHost, AutoLoginAnswersTheLoginScreen) {
     EXPECT_EQ(events.Replies(), std::vector<std::string>{login});
     EXPECT_TRUE(client->boxes.boxes.empty());
     client->State().startup.AutoLogin = 0; // the test ends the connection, not the program
+}
+
+// A session with the demo host traced through VAZAVOVU_TRACE: the file holds no password, is
+// private, and replays clean against the core.
+TEST_F(DemoHost, ATracedSessionHidesThePasswordAndReplaysClean) {
+    server.reset();
+    host::HostConfig config;
+    config.demoPassword = "Pw9x!k2";
+    server.emplace(config);
+    port = server->Start();
+    QTemporaryDir dir;
+    const std::string tracePath = dir.path().toStdString() + "/session.trace";
+    ::setenv("VAZAVOVU_TRACE", tracePath.c_str(), 1);
+    auto client = NewClient(port);
+    ::unsetenv("VAZAVOVU_TRACE");
+    const std::string login = "demo    Pw9x!k2 ";
+    std::copy(login.begin(), login.end(), client->State().startup.LoginBuffer.begin());
+    ASSERT_TRUE(client->window->AutoLoginConecta());
+    ASSERT_TRUE(ScreenShows(*client, 5, "1 - Pedido de venda"));
+    client->State().startup.AutoLogin = 0;
+    client->window->Desconecta();
+    client.reset();
+
+    std::ifstream in(tracePath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The demo host itself shows its demonstration login on the login screen, so the password
+    // may stand in a host record; nothing the client wrote or noted holds it.
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("R ")) EXPECT_EQ(line.find("Pw9x!k2"), std::string::npos) << line;
+    EXPECT_NE(bytes.find("! autologin \"demo\" \"*******\""), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(::stat(tracePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ReplaySession(tracePath);
+    if (HasFailure()) std::cerr << bytes;
 }
 
 // What a newcomer does: log in, open the order form, fill it in (the customer code advances by

@@ -7,11 +7,13 @@
 #include <map>
 #include <utility>
 
+#include "link/Connection.h"
 #include "link/FrameCodec.h"
 #include "link/InboundQueue.h"
 #include "screen/BufferOps.h"
 #include "support/ScreenTraceChecks.h"
 #include "support/StateNames.h"
+#include "terminal/SessionTrace.h"
 
 namespace vaz::test {
 namespace {
@@ -82,6 +84,7 @@ CoreHarness::CoreHarness(std::string terminalId)
       terminalId_(std::move(terminalId)) {
     state.link.LinkUp = true;
     transmitter.SetStream(&stream);
+    transmitter.SetTap(&masking);
     dispatcher.SetHelpSink(&help);
 }
 
@@ -99,9 +102,21 @@ void CoreHarness::Feed(const std::string& record) {
 std::vector<SentFrame> SentFrameLog::Take() {
     const std::vector<std::vector<uint8_t>> writes = stream_.Writes();
     std::vector<SentFrame> frames;
+    if (masked_ != nullptr) {
+        frames.assign(masked_->frames.begin() + static_cast<std::ptrdiff_t>(taken_), masked_->frames.end());
+        taken_ = masked_->frames.size();
+        return frames;
+    }
     for (; taken_ < writes.size(); ++taken_)
         frames.push_back(DecodeSentFrame(writes[taken_]));
     return frames;
+}
+
+void SentFrameLog::ReadMasked(const MaskingTap& tap) {
+    const std::vector<SentFrame> before = Take();
+    pending_.insert(pending_.end(), before.begin(), before.end());
+    masked_ = &tap;
+    taken_ = tap.frames.size();
 }
 
 void SentFrameLog::AddChecks(GoldenTrace& trace) {
@@ -138,6 +153,9 @@ std::vector<SentFrame> CoreHarness::TakeSent() {
 //   ! autologin "user" "pw"   started with a user and a password: LoginBuffer and AutoLogin set
 //   ! linkdown                the connection is down (no repaint, no reload)
 //   ! current N               the user moved to field N (CurrentField)
+//   ! format N                a session trace's format: any other than this client's is refused
+//   ! masked                  replies are compared with their secrets as '*' (session traces)
+//   ! connect "TerminalId"    a connection began: the identification message is sent
 // Checks (each "since the last such check" consumes what it compared):
 //   > KK <bytes>              the next frame the client sent: kind KK (hex) and its payload
 //   ? sent none               no frame sent since the last "> " check
@@ -162,6 +180,21 @@ void CoreHarness::AddTraceDirectives(GoldenTrace& trace) {
         std::string login = (d.Text(0) + "        ").substr(0, 8) + (d.Text(1) + "        ").substr(0, 8);
         std::copy(login.begin(), login.end(), state.startup.LoginBuffer.begin());
         state.startup.AutoLogin = 1;
+    });
+    trace.OnInput("! format", [](const TraceDirective& d) {
+        d.ExpectCount(1);
+        if (d.Number(0) != SessionTrace::kFormat)
+            throw TraceRefused("trace format " + d.args[0].text + " is not supported: this version reads format " +
+                               std::to_string(SessionTrace::kFormat) + "; record the trace again with this version");
+    });
+    trace.OnInput("! masked", [this](const TraceDirective& d) {
+        d.ExpectCount(0);
+        sent_.ReadMasked(masking);
+    });
+    trace.OnInput("! connect", [this](const TraceDirective& d) {
+        d.ExpectCount(1);
+        const std::string data = Connection::IdentificationData(state.reply, d.Text(0));
+        transmitter.Transmite(1, "   ", reinterpret_cast<const uint8_t*>(data.data()), data.size());
     });
     trace.OnInput("! linkdown", [this](const TraceDirective& d) {
         d.ExpectCount(0);

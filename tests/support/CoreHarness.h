@@ -8,6 +8,7 @@
 
 #include "base/MemoryStream.h"
 #include "terminal/StateParts.h"
+#include "link/FrameTap.h"
 #include "link/Transmitter.h"
 #include "screen/DisplayInterpreter.h"
 #include "screen/GridBuilder.h"
@@ -29,6 +30,18 @@ struct SentFrame {
     std::string payload;
 };
 
+// Every frame the transmitter wrote, with its secret ranges as '*' (what a session trace holds).
+class MaskingTap : public FrameTap {
+public:
+    void RecordTaken(char, const uint8_t*, size_t) override {}
+    void FrameSent(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len,
+                   std::span<const SecretRange> secrets, bool) override {
+        const std::string_view bytes(reinterpret_cast<const char*>(data), data ? len : 0);
+        frames.push_back({kind, std::string(tag) + MaskSecrets(bytes, secrets)});
+    }
+    std::vector<SentFrame> frames;
+};
+
 // The frames the client wrote into a stream, decoded, and the trace checks that read them in order:
 //   > KK <bytes>              the next frame the client sent: kind KK (hex) and its payload
 //   ? sent none               no frame sent since the last "> " check
@@ -39,10 +52,14 @@ public:
     // The frames written since the last call, decoded, in order.
     std::vector<SentFrame> Take();
     void AddChecks(GoldenTrace& trace);
+    // From now on the frames are read from tap, with their secrets as '*' (a session trace's
+    // "! masked"); frames written before are still compared as they were.
+    void ReadMasked(const MaskingTap& tap);
 
 private:
     MemoryStream& stream_;
     size_t taken_ = 0;
+    const MaskingTap* masked_ = nullptr;
     std::vector<SentFrame> pending_; // taken by Take() for the checks, not yet compared
 };
 
@@ -57,7 +74,8 @@ public:
     void Feed(const std::vector<uint8_t>& record);
     void Feed(const std::string& record);
 
-    // The frames written since the last call, decoded, in order.
+    // The frames written since the last call, decoded, in order (after "! masked": with their
+    // secrets as '*', as a session trace writes them).
     std::vector<SentFrame> TakeSent();
 
     // Registers the dispatcher's trace directives and the screen checks (see CoreHarness.cpp).
@@ -77,6 +95,7 @@ public:
     DisplayInterpreter display{state.screen, fields, frontEnd, grid};
     RecordDispatcher dispatcher;
     int disconnects = 0;
+    MaskingTap masking; // what the transmitter wrote, as a session trace holds it
 
 private:
     std::string terminalId_;

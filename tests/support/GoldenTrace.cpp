@@ -201,6 +201,9 @@ void GoldenTrace::PlayText(std::string_view text, const std::string& name) {
         std::string where = name + ":" + std::to_string(++number);
         try {
             checked = PlayLine(line, where) || checked;
+        } catch (const TraceRefused& e) {
+            ADD_FAILURE() << where << ": " << e.what();
+            return;
         } catch (const TraceError& e) {
             ADD_FAILURE() << where << ": " << e.what() << "\n  " << line;
         }

@@ -25,6 +25,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A trace the player must not go on with (a format it does not read): reported, and the rest of
+// the trace is not played.
+class TraceRefused : public TraceError {
+public:
+    using TraceError::TraceError;
+};
+
 struct TraceArgument {
     std::string text;
     bool quoted = false;

@@ -1,0 +1,16 @@
+// Plays a session trace against the core, headless.
+#include "support/SessionReplay.h"
+
+#include "support/CoreHarness.h"
+#include "support/GoldenTrace.h"
+
+namespace vaz::test {
+
+void ReplaySession(const std::string& path) {
+    CoreHarness core;
+    GoldenTrace trace;
+    core.AddTraceDirectives(trace);
+    trace.PlayFile(path);
+}
+
+} // namespace vaz::test

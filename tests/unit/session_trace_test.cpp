@@ -1,0 +1,256 @@
+// The diagnostic trace: what it writes, what it never writes, its file, and its replay.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "station/ProfileFile.h"
+#include "support/GoldenTrace.h"
+#include "support/SessionReplay.h"
+#include "terminal/SessionTrace.h"
+
+namespace vaz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("vaz-trace-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path = (dir_ / "session.trace").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string Read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The file's directives: comments (the timestamps among them) and blank lines left out.
+    static std::vector<std::string> Directives(const std::string& file) {
+        std::vector<std::string> lines;
+        std::istringstream in(Read(file));
+        for (std::string line; std::getline(in, line);) {
+            const size_t comment = line.find("   # ");
+            if (line.empty() || line[0] == '#') continue;
+            lines.push_back(comment == std::string::npos ? line : line.substr(0, comment));
+        }
+        return lines;
+    }
+    static void Sent(SessionTrace& trace, const std::string& tag, const std::string& data,
+                     std::vector<SecretRange> secrets = {}, uint8_t kind = 1) {
+        trace.FrameSent(kind, tag, reinterpret_cast<const uint8_t*>(data.data()), data.size(), secrets, false);
+    }
+    static void Taken(SessionTrace& trace, const std::string& record, char selector = 'D') {
+        trace.RecordTaken(selector, reinterpret_cast<const uint8_t*>(record.data()), record.size());
+    }
+
+    fs::path dir_;
+    std::string path;
+};
+
+// What a session looks like in the file: the header, the connection, records and replies, with
+// the password of the auto-login and the hidden field's content as '*'.
+TEST_F(TraceFile, WritesTheSessionWithItsSecretsHidden) {
+    {
+        SessionTrace trace({path});
+        trace.Connected("00E0A1B2C3D4A", "joao    s3gr3d0 ");
+        Sent(trace, "   ", "9.000E0A1B2C3D4A  ");
+        Taken(trace, std::string("\x01***007507", 10));
+        Taken(trace, std::string("\x01" "007\x0c" "Usuario: ........   Senha..: ........", 42));
+        Sent(trace, "007", "joao    s3gr3d0 ", {{8, 8}});
+        Taken(trace, std::string("\x01" "007\x0c" "Menu \"1\" \\ \xe9", 17));
+        Sent(trace, "007", "000123Ab9#x!", {{6, 6}});
+        trace.FrameSent(1, "007", nullptr, 0, {}, true);
+    }
+    const std::vector<std::string> expected = {
+        "! format 1",
+        "! masked",
+        "! connect \"00E0A1B2C3D4A\"",
+        "! autologin \"joao\" \"*******\"",
+        "> 01 \"   9.000E0A1B2C3D4A  \"",
+        "R 01 \"***007507\"",
+        "R 01 \"007\" 0C \"Usuario: ........   Senha..: ........\"",
+        "> 01 \"007joao    ********\"",
+        "R 01 \"007\" 0C \"Menu \\\"1\\\" \\\\ \" E9",
+        "> 01 \"007000123******\"",
+    };
+    EXPECT_EQ(Directives(path), expected);
+    const std::string bytes = Read(path);
+    EXPECT_EQ(bytes.find("s3gr3d0"), std::string::npos);
+    EXPECT_EQ(bytes.find("Ab9#x!"), std::string::npos);
+    EXPECT_NE(bytes.find("# keep-alive answered"), std::string::npos);
+}
+
+// The file exchange and text report blocks are summarised unless full payloads are asked for.
+TEST_F(TraceFile, SummarisesTransferAndReportPayloads) {
+    const std::string block = std::string("\x06", 1) + std::string(300, 'Q');
+    const std::string reportBlock = std::string("\x01" "007\x1b\x19", 6) + "confidential listing";
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "summarised");
+        fs::remove(path);
+        {
+            SessionTrace trace({path, full});
+            Taken(trace, block, 'F');
+            Taken(trace, reportBlock);
+            Sent(trace, "007", std::string(200, 'Z'), {}, 6);
+        }
+        const std::string bytes = Read(path);
+        EXPECT_EQ(bytes.find("QQQQ") != std::string::npos, full);
+        EXPECT_EQ(bytes.find("confidential") != std::string::npos, full);
+        EXPECT_EQ(bytes.find("ZZZZ") != std::string::npos, full);
+        if (!full) {
+            EXPECT_NE(bytes.find("# file record: kind 06, 301 bytes, fnv1a-64 "), std::string::npos);
+            EXPECT_NE(bytes.find("# R text report block: kind 01, 26 bytes"), std::string::npos);
+            EXPECT_NE(bytes.find("# > file exchange frame: kind 06, 204 bytes"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(TraceFile, IsPrivateAndNeverFollowsALink) {
+    const mode_t old = ::umask(0);
+    { SessionTrace trace({path}); }
+    ::umask(old);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An existing file readable by others is made private before anything is written to it.
+    const std::string loose = (dir_ / "loose.trace").string();
+    std::ofstream(loose) << "# older\n";
+    fs::permissions(loose, fs::perms(0644));
+    { SessionTrace trace({loose}); }
+    ASSERT_EQ(::stat(loose.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A symbolic link planted where the trace goes is refused, and its target stays untouched.
+    const std::string target = (dir_ / "target").string();
+    std::ofstream(target) << "keep";
+    const std::string link = (dir_ / "link.trace").string();
+    fs::create_symlink(target, link);
+    EXPECT_THROW(SessionTrace({link}), std::runtime_error);
+    EXPECT_EQ(Read(target), "keep");
+    EXPECT_THROW(SessionTrace({(dir_ / "no-such-dir" / "x.trace").string()}), std::runtime_error);
+}
+
+// Past the size limit the file is renamed with ".1" (replacing an older one) and begun again,
+// each with its own header.
+TEST_F(TraceFile, RotatesAtItsSizeLimit) {
+    {
+        SessionTrace trace({path, false, 2000});
+        for (int i = 0; i < 60; ++i)
+            Taken(trace, std::string("\x01" "007\x0c", 5) + "screen " + std::to_string(i));
+    }
+    ASSERT_TRUE(fs::exists(path + ".1"));
+    EXPECT_LE(fs::file_size(path), 2000u);
+    EXPECT_LE(fs::file_size(path + ".1"), 2000u);
+    EXPECT_GT(fs::file_size(path + ".1"), 1500u);
+    const std::vector<std::string> now = Directives(path);
+    ASSERT_GE(now.size(), 3u);
+    EXPECT_EQ(now[0], "! format 1");
+    EXPECT_EQ(now.back(), "R 01 \"007\" 0C \"screen 59\"");
+    EXPECT_EQ(Directives(path + ".1")[0], "! format 1");
+}
+
+// Failures of a played trace, captured instead of reported.
+std::vector<std::string> ReplayFailures(const std::string& file) {
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter capture(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        ReplaySession(file);
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i)
+        messages.push_back(results.GetTestPartResult(i).message());
+    return messages;
+}
+
+// A trace written by SessionTrace replays clean against the core; a reply changed in the file is
+// reported at its line; a trace of another format is refused, and nothing after that line runs.
+TEST_F(TraceFile, ReplaysAndReportsWhereRepliesDiffer) {
+    {
+        SessionTrace trace({path});
+        trace.Connected("00E0A1B2C3D4A", "joao    s3gr3d0 ");
+        Sent(trace, "   ", "9.000E0A1B2C3D4A  ");
+        Taken(trace, std::string("\x01***007507", 10));
+        Taken(trace, std::string("\x01" "007\x0c" "Usuario: ........   Senha..: ........", 42));
+        Sent(trace, "007", "joao    s3gr3d0 ", {{8, 8}});
+        Taken(trace, std::string("\x01" "007\x0c" "Menu", 9));
+    }
+    EXPECT_EQ(ReplayFailures(path), std::vector<std::string>{});
+
+    std::string text = Read(path);
+    const size_t answer = text.find("\"007joao    ********\"");
+    ASSERT_NE(answer, std::string::npos);
+    text.replace(answer, 9, "\"007maria");
+    const std::string changed = (dir_ / "changed.trace").string();
+    std::ofstream(changed, std::ios::binary) << text;
+    const std::vector<std::string> failures = ReplayFailures(changed);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_NE(failures[0].find("maria"), std::string::npos) << failures[0];
+
+    const std::string older = (dir_ / "older.trace").string();
+    std::ofstream(older) << "! format 0\nR 01 \"***007507\"\n> 01 \"never checked\"\n";
+    const std::vector<std::string> refused = ReplayFailures(older);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("older.trace:1: trace format 0 is not supported: this version reads format 1"),
+              std::string::npos)
+        << refused[0];
+}
+
+// Where the trace goes: the variable wins over the profile, a profile path is taken beside the
+// program, and either switch asks for full payloads.
+TEST_F(TraceFile, ReadsItsSettings) {
+    const std::string ini = (dir_ / "vazavovu.ini").string();
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* envPath;
+        const char* envFull;
+        std::string path;
+        bool full;
+    };
+    const std::string exeDir = dir_.string() + "/";
+    const std::vector<Case> cases = {
+        {"off", "", nullptr, nullptr, "", false},
+        {"profile, relative", "Rastro=t.trace\r\n", nullptr, nullptr, exeDir + "t.trace", false},
+        {"profile, absolute", "Rastro=/var/tmp/t.trace\r\nRastroCompleto=1\r\n", nullptr, nullptr,
+         "/var/tmp/t.trace", true},
+        {"variable wins", "Rastro=t.trace\r\n", "here.trace", nullptr, "here.trace", false},
+        {"variable asks full", "", "here.trace", "1", "here.trace", true},
+        {"empty variable", "Rastro=t.trace\r\n", "", nullptr, exeDir + "t.trace", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(ini, std::ios::trunc) << "[Parametros]\r\n" << c.profile;
+        const TraceOptions options = ReadTraceOptions(ProfileFile(ini), exeDir, c.envPath, c.envFull);
+        EXPECT_EQ(options.path, c.path);
+        EXPECT_EQ(options.fullPayloads, c.full);
+    }
+}
+
+// Recorded sessions kept in tests/golden replay clean.
+class RecordedSession : public ::testing::TestWithParam<std::string> {};
+TEST_P(RecordedSession, ReplaysClean) { ReplaySession(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Golden, RecordedSession, ::testing::ValuesIn(GoldenTrace::GoldenFiles("session_")),
+                         [](const auto& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+} // namespace
+} // namespace vaz::test
