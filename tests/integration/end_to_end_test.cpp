@@ -381,7 +381,7 @@ TEST_F(DemoHost, ATracedSessionHidesThePasswordAndReplaysClean) {
     ::unsetenv("VAZAVOVU_TRACE");
     const std::string login = "demo    Pw9x!k2 ";
     std::copy(login.begin(), login.end(), client->State().startup.LoginBuffer.begin());
-    ASSERT_TRUE(client->window->AutoLoginConecta());
+    ASSERT_TRUE(client->window->ConnectAsAutoLogin());
     ASSERT_TRUE(ScreenShows(*client, 5, "1 - Pedido de venda"));
     client->State().startup.AutoLogin = 0;
     client->window->Desconecta();
