@@ -256,6 +256,7 @@ void Connection::TcpSockDisconnected(bool wasUp) {
         p_.timers.StartTimer(TimerId::Timer_descon, p_.timing.DisconnectReset);
         link.DisconnectExpected = true;
     }
+    if (p_.hooks.connectionEnded) p_.hooks.connectionEnded();
 }
 
 void Connection::Timer_desconTimer() {

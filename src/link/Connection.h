@@ -45,6 +45,9 @@ struct ConnectionHooks {
     std::function<bool(const std::string& name, std::optional<std::string>& refusal)> openPrinter;
     // Closes the printer; a host document still open is ended (what it holds is printed).
     std::function<void()> closePrinter;
+    // The connection has ended (the host dropped it or the user ended it): whatever was waiting
+    // for the host ends too.
+    std::function<void()> connectionEnded;
 };
 
 // What the connection works with; everything outlives the Connection.

@@ -28,4 +28,9 @@ size_t InboundQueue::Pop(RecordBuffer& out) {
     return slot.length;
 }
 
+void InboundQueue::Clear() {
+    for (Slot& slot : slots_) slot = Slot{};
+    write_ = read_ = count_ = 0;
+}
+
 } // namespace vaz

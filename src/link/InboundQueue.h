@@ -38,6 +38,9 @@ public:
     // Moves the oldest record into out and returns its length; 0 (out untouched) when empty.
     size_t Pop(RecordBuffer& out);
 
+    // Drops every record.
+    void Clear();
+
 private:
     static int Next(int index) { return index == kSlots - 1 ? 0 : index + 1; }
 

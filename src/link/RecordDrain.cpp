@@ -27,7 +27,7 @@ RecordDrain::RecordDrain(std::shared_ptr<RecordQueues> queues, FrontEnd& frontEn
 void RecordDrain::Drain(const Handler& handler) {
     if (draining_) return;
     DrainFlag flag(draining_);
-    while (queues_->ScreenCount() > 0) {
+    while (!held_ && queues_->ScreenCount() > 0) {
         buffer_->fill(0);
         const size_t n = Recebe('D', *buffer_);
         if (n > 0) RunGuarded(frontEnd_, [&] { handler(*buffer_, n); });

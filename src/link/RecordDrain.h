@@ -36,6 +36,13 @@ public:
 
     bool Draining() const { return draining_; }
 
+    // While held, no further screen record is handed over: a record whose handling started a
+    // transfer ends the drain, and later drains return at once, until Release. The records wait
+    // in their queue, in order. The owner wakes the drain again after releasing it.
+    void Hold() { held_ = true; }
+    void Release() { held_ = false; }
+    bool Held() const { return held_; }
+
     // The RecordBuffer that Drain hands to the handler.
     const RecordBuffer& Buffer() const { return *buffer_; }
 
@@ -45,6 +52,7 @@ private:
     std::unique_ptr<RecordBuffer> buffer_;
     bool draining_ = false;
     FrameTap* tap_ = nullptr;
+    bool held_ = false;
 };
 
 } // namespace vaz

@@ -33,6 +33,8 @@ PushResult RecordQueues::Push(uint8_t kind, std::span<const uint8_t> payload) {
         if (id == QueueId::Screen) {
             PublishScreenCount();
             wake = wakeHook_;
+        } else {
+            wake = fileWakeHook_;
         }
     }
     if (wake) wake();
@@ -55,6 +57,16 @@ int RecordQueues::FileCount() const {
 void RecordQueues::SetWakeHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(queueMutex_);
     wakeHook_ = std::move(hook);
+}
+
+void RecordQueues::SetFileWakeHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    fileWakeHook_ = std::move(hook);
+}
+
+void RecordQueues::DiscardFileRecords() {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    file_.Clear();
 }
 
 } // namespace vaz

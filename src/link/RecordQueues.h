@@ -46,6 +46,13 @@ public:
     // so the main thread can be woken rather than poll. Set it before the receive thread starts
     // or while none runs; an empty function turns it off.
     void SetWakeHook(std::function<void()> hook);
+    // The same for the file queue: called after each file record is queued, so that a transfer
+    // waits for its next record instead of polling for it.
+    void SetFileWakeHook(std::function<void()> hook);
+
+    // Drops every record of the file queue: records that arrived before a transfer asked for
+    // anything belong to an earlier, ended exchange. Main thread.
+    void DiscardFileRecords();
 
 private:
     InboundQueue& Queue(QueueId id) { return id == QueueId::File ? file_ : screen_; }
@@ -56,6 +63,7 @@ private:
     InboundQueue file_;
     std::atomic<int> screenCount_{0};
     std::function<void()> wakeHook_;
+    std::function<void()> fileWakeHook_;
 };
 
 } // namespace vaz

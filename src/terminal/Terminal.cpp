@@ -21,9 +21,15 @@
 #include "screen/GridBuilder.h"
 #include "screen/RecordDispatcher.h"
 #include "services/PrintJobs.h"
+#include "services/FileExchange.h"
+#include "services/FileTransfers.h"
+#include "services/HostPath.h"
+#include "services/ProcessStart.h"
+#include "services/ProgramUpdate.h"
 #include "services/RAWPrinting.h"
 #include "services/ReportCapture.h"
 #include "services/ReportSeat.h"
+#include "services/TransferPanel.h"
 
 namespace vaz {
 
@@ -69,11 +75,38 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
         DispatcherHooks{[this] { Desconecta(); }, [this] { return TerminalId(); },
                         [this](const uint8_t* data) { printJobs_->PrintRecord(data); }});
     WireReports();
+    if (!options_.transferPanel) {
+        ownTransferPanel_ = std::make_unique<NullTransferPanel>();
+        options_.transferPanel = ownTransferPanel_.get();
+    }
+    if (options_.homeDir.empty()) options_.homeDir = HomeDirectory();
+    if (!options_.processes) {
+        ownProcesses_ = std::make_unique<PosixProcessStarter>();
+        options_.processes = ownProcesses_.get();
+    }
+    exchange_ = std::make_unique<FileExchange>(ExchangeLinks{*transmitter_, *drain_, *queues_,
+                                                             state_.transfer.CancelRequested, state_.link.LinkUp,
+                                                             [this] { WakeExchange(); }, [this] { WakeDrain(); }});
+    transfers_ = std::make_unique<FileTransfers>(TransferParts{state_.link, state_.startup}, frontEnd_,
+                                                 *options_.transferPanel, *transmitter_, *exchange_,
+                                                 options_.homeDir);
+    update_ = std::make_unique<ProgramUpdate>(
+        UpdateParts{state_.link, state_.startup},
+        UpdateLinks{frontEnd_, *options_.transferPanel, *transmitter_, *exchange_, *options_.processes,
+                    [this] { Desconecta(); }, [this] { lock_->CloseExec(state_.identity); },
+                    [&view] { view.CloseMainWindow(); }},
+        options_.programFile);
+    DispatcherHooks& hooks = dispatcher_->Hooks();
+    hooks.Recebe_programa = [this](const uint8_t* fields) { update_->Recebe_programa(fields); };
+    hooks.Cmd_RX_arquivo = [this](const uint8_t* command) { transfers_->Cmd_RX_arquivo(command); };
+    hooks.Cmd_TX_arquivo = [this](const uint8_t* command) { transfers_->Cmd_TX_arquivo(command); };
+    hooks.LocalCommand = [this](const uint8_t* line) { RunLocalCommand(line, *options_.processes); };
     connection_ = std::make_unique<Connection>(ConnectionParts{
         state_.link, state_.startup, state_.identity, state_.reply, frontEnd_, view, timers, options_.timing,
         *options_.adapters, *options_.volume, *lock_, ConnectionHooksOf(), *transmitter_, queues_,
         [this](bool on) { EnableDrain(on); }});
     queues_->SetWakeHook([this] { WakeDrain(); });
+    queues_->SetFileWakeHook([this] { WakeExchange(); });
     StartTrace();
 }
 
@@ -96,6 +129,7 @@ Terminal::~Terminal() {
     connection_.reset();
     transmitter_->SetTap(nullptr);
     queues_->SetWakeHook({});
+    queues_->SetFileWakeHook({});
 }
 
 // Commands 3, 4 and 5: the text report capture.
@@ -138,6 +172,7 @@ ConnectionHooks Terminal::ConnectionHooksOf() {
             printer_->CloseRAWPrinter();
             state_.print.PrintDocOpen = 0;
         },
+        [this] { exchange_->ConnectionEnded(); },
     };
 }
 
@@ -182,6 +217,25 @@ void Terminal::WakeDrain() {
         t->drainPosted_ = false;
         if (t->drainEnabled_) t->DrainRecords();
     });
+}
+
+// Called on the receive thread for each queued file record, and by the exchange itself after a
+// burst: one posted turn of the exchange covers every record queued until it runs.
+void Terminal::WakeExchange() {
+    if (exchangePosted_.exchange(true)) return;
+    std::weak_ptr<Terminal*> alive = self_;
+    frontEnd_.PostToMain([alive] {
+        auto self = alive.lock();
+        if (!self) return;
+        Terminal* t = *self;
+        t->exchangePosted_ = false;
+        RunGuarded(t->frontEnd_, [t] { t->exchange_->Pump(); });
+    });
+}
+
+void Terminal::CancelTransfer() {
+    state_.transfer.CancelRequested = true;
+    RunGuarded(frontEnd_, [this] { exchange_->Pump(); });
 }
 
 void Terminal::DrainRecords() {

@@ -22,6 +22,11 @@ class GridBuilder;
 class GridWindowFactory;
 class InstanceLock;
 class FieldControlFactory;
+class FileExchange;
+class FileTransfers;
+class ProcessStarter;
+class ProgramUpdate;
+class TransferPanel;
 class FieldEditor;
 class FieldList;
 class Keyboard;
@@ -47,6 +52,10 @@ struct TerminalOptions {
     ReportSeat* reports = nullptr;    // progress panel and report viewer; nullptr: none
     GridWindowFactory* gridWindows = nullptr; // the table chooser's window; nullptr: the first row is chosen
     TraceOptions trace;               // the diagnostic trace; an empty path: none
+    TransferPanel* transferPanel = nullptr; // the progress panel of transfers; nullptr: none
+    std::string homeDir;                    // where drive C: of host paths lies; empty: the user's home
+    ProcessStarter* processes = nullptr;    // starts local programs; nullptr: posix_spawn
+    std::string programFile;                // what an update replaces; empty: the running executable
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -87,12 +96,19 @@ public:
     ReportCapture& Reports() { return *reports_; }
     // The diagnostic trace, or nullptr when none is written.
     SessionTrace* Trace() { return trace_.get(); }
+    FileExchange& Exchange() { return *exchange_; }
+    FileTransfers& Transfers() { return *transfers_; }
+    ProgramUpdate& Update() { return *update_; }
+
+    // bt_cancelaClick: the running transfer ends at its next turn, which is now.
+    void CancelTransfer();
     const Timing& Times() const { return options_.timing; }
 
 private:
     void EnableDrain(bool enabled);
     void StartTrace();
     void WakeDrain();
+    void WakeExchange();
     std::string TerminalId() const;
     ConnectionHooks ConnectionHooksOf();
     void WireReports();
@@ -122,9 +138,15 @@ private:
     std::unique_ptr<RecordDispatcher> dispatcher_;
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<SessionTrace> trace_;
+    std::unique_ptr<TransferPanel> ownTransferPanel_;
+    std::unique_ptr<ProcessStarter> ownProcesses_;
+    std::unique_ptr<FileExchange> exchange_;
+    std::unique_ptr<FileTransfers> transfers_;
+    std::unique_ptr<ProgramUpdate> update_;
 
     std::atomic<bool> drainEnabled_{false};
     std::atomic<bool> drainPosted_{false};
+    std::atomic<bool> exchangePosted_{false};
     // Posted work holds a weak reference to this, so work left in the event queue after the
     // terminal is gone does nothing.
     std::shared_ptr<Terminal*> self_;

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 #include "base/Cp1252.h"
 #include "base/ProgramName.h"
@@ -96,6 +97,7 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     options.reports = reportSeat_.get();
     gridWindows_ = std::make_unique<QtGridWindowFactory>(nullptr); // centred on the desktop, not on us
     options.gridWindows = gridWindows_.get();
+    options.transferPanel = this;
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
     terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();
@@ -188,15 +190,22 @@ void TFrmKrn::BuildMessagePanels() {
     lb_msg_txrx_->setObjectName(QStringLiteral("lb_msg_txrx"));
     lb_msg_txrx_->setGeometry(8, 6, 350, 16);
     lb_msg_txrx_->setAlignment(Qt::AlignCenter);
-    QFont bold = lb_msg_txrx_->font();
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(13);
     bold.setBold(true);
     lb_msg_txrx_->setFont(bold);
+    QPalette navy = lb_msg_txrx_->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    lb_msg_txrx_->setPalette(navy);
 
     Gauge1_ = new QProgressBar(Panel3_);
     Gauge1_->setObjectName(QStringLiteral("Gauge1"));
     Gauge1_->setGeometry(8, 25, 350, 18);
     Gauge1_->setRange(0, 100);
     Gauge1_->setValue(0);
+    Gauge1_->setTextVisible(false);
+    Gauge1_->setStyleSheet(QStringLiteral("QProgressBar { background: rgb(0, 128, 128); border: 1px solid gray; }"
+                                          "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
 
     bt_cancela_ = new QPushButton(Qs("&Cancela"), Panel3_);
     bt_cancela_->setObjectName(QStringLiteral("bt_cancela"));
@@ -377,7 +386,27 @@ void TFrmKrn::AjudaClick() {
 }
 
 void TFrmKrn::bt_cancelaClick() {
-    state_->transfer.CancelRequested = true;
+    terminal_->CancelTransfer();
+}
+
+void TFrmKrn::ShowTransfer(const std::string& message) {
+    lb_msg_txrx_->setText(QString::fromStdString(message));
+    Panel3_->show();
+    Panel3_->raise();
+    Panel3_->repaint();
+}
+
+void TFrmKrn::SetGauge(uint64_t value, uint64_t maximum) {
+    // The bar counts in int: large files are shown in steps of a power of two.
+    int shift = 0;
+    while ((maximum >> shift) > static_cast<uint64_t>(std::numeric_limits<int>::max())) ++shift;
+    const uint64_t shown = std::min(value, maximum);
+    Gauge1_->setRange(0, static_cast<int>(maximum >> shift));
+    Gauge1_->setValue(static_cast<int>(shown >> shift));
+}
+
+void TFrmKrn::HideTransfer() {
+    Panel3_->hide();
 }
 
 // FormClose: the close box and the system's close command are refused until Sair (or the

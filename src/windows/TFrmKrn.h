@@ -12,6 +12,7 @@
 #include "station/Settings.h"
 #include "terminal/TerminalState.h"
 #include "screen/HelpSink.h"
+#include "services/TransferPanel.h"
 #include "windows/QtFrontEnd.h"
 
 class QAction;
@@ -32,7 +33,11 @@ class TFrmPar;
 class TFrmSobre;
 class TScreenView;
 
-class TFrmKrn : public QMainWindow, public ConnectionView, public TimerService, public HelpSink {
+class TFrmKrn : public QMainWindow,
+                public ConnectionView,
+                public TimerService,
+                public HelpSink,
+                public TransferPanel {
     Q_OBJECT
 public:
     // exeDir is the directory the profile "vazavovu.ini" is read from (with or without the
@@ -87,6 +92,11 @@ public:
     // ticks go to the core.
     void StartTimer(TimerId id, std::chrono::milliseconds interval) override;
     void StopTimer(TimerId id) override;
+
+    // TransferPanel: Panel3 with lb_msg_txrx and Gauge1 while a transfer runs.
+    void ShowTransfer(const std::string& message) override;
+    void SetGauge(uint64_t value, uint64_t maximum) override;
+    void HideTransfer() override;
 
 public slots:
     void ConexaoClick();
