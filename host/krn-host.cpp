@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@ using vaz::host::SessionEvent;
 constexpr const char* kUsage =
     "usage: krn-host [--port N] [--allow ID[,ID...]] [--keepalive SECONDS] [--printer-base N]\n"
     "                [--user NAME] [--password TEXT] [--tls-cert FILE --tls-key FILE]\n"
+    "                [--client-program FILE]\n"
     "  --port N           TCP port on 127.0.0.1 (default 600; 0 picks a free one)\n"
     "  --allow IDS        only these TerminalIds may connect (the option may be repeated)\n"
     "  --keepalive S      seconds between keep-alive frames (default 20)\n"
@@ -35,6 +37,8 @@ constexpr const char* kUsage =
     "  --password TEXT    the sample application's password (default demo)\n"
     "  --tls-cert FILE    serve TLS with this PEM certificate (chain), host's own first\n"
     "  --tls-key FILE     the PEM private key of --tls-cert (both or neither; default: plain TCP)\n"
+    "  --client-program F the program the update entry of the file services sends\n"
+    "                     (default: the client of this build, ../src/vazavovu from krn-host)\n"
     "Every terminal gets the sample application, whose login screen shows its user and password.\n";
 
 struct Options {
@@ -90,6 +94,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.tlsCert = value;
         } else if (option == "--tls-key" && !value.empty()) {
             options.tlsKey = value;
+        } else if (option == "--client-program" && !value.empty()) {
+            options.config.clientProgram = value;
         } else if (option == "--allow") {
             if (!options.config.allowList) options.config.allowList.emplace();
             AddAllowed(value, *options.config.allowList);
@@ -153,6 +159,12 @@ int main(int argc, char** argv) {
             std::cerr << "krn-host: " << e.what() << '\n';
             return 1;
         }
+    }
+    if (options->config.clientProgram.empty()) {
+        // The client of the same build: build/src/vazavovu beside build/host/krn-host.
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) options->config.clientProgram = (self.parent_path().parent_path() / "src" / "vazavovu").string();
     }
 
     // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts, so every

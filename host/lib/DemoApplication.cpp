@@ -62,7 +62,12 @@ std::string FormatAmount(int64_t scaled, int decimals) {
     return grouped;
 }
 
-DemoApplication::DemoApplication(ScreenContext context) : context_(std::move(context)) {}
+DemoApplication::DemoApplication(ScreenContext context)
+    : context_(std::move(context)), files_(context_, context_.clientProgram) {}
+
+std::vector<OutgoingRecord> DemoApplication::TransferFrame(uint8_t kind, std::string_view payload) {
+    return files_.OnTransferFrame(kind, payload);
+}
 
 std::vector<OutgoingRecord> DemoApplication::Start() {
     saved_.clear();
@@ -72,6 +77,12 @@ std::vector<OutgoingRecord> DemoApplication::Start() {
 std::vector<OutgoingRecord> DemoApplication::Answer(std::string_view reply) {
     if (report_.Sending()) return OnReportAnswer(reply);
     if (std::exchange(choosingCustomer_, false)) return Screen(ShowResult(ChoiceLines(reply)));
+    if (files_.Active()) {
+        bool leave = false;
+        auto records = files_.Answer(reply, leave);
+        if (!leave) return records;
+        return Screen(ShowMenu(""));
+    }
     const ScreenReply parsed = ScreenReply::Parse(reply, ProgramOf(current_).fields);
     switch (parsed.kind()) {
     case ScreenReply::Kind::FunctionKey:
@@ -159,12 +170,14 @@ std::vector<OutgoingRecord> DemoApplication::OnMenu(const ScreenReply& reply) {
     case '5':
         choosingCustomer_ = true;
         return Screen(MessageLine("Escolha o cliente na grade e tecle Enter.") + CustomerGrid());
+    case '7':
+        return Screen(DropSaved() + files_.Open());
     case '9':
         return Screen(ShowLogin("Sessao encerrada."));
     case '0':
-        return Message("Digite uma opcao: 1, 2, 3, 4 ou 9.");
+        return Message("Digite uma opcao: 1, 2, 3, 4, 5, 7 ou 9.");
     default:
-        return Message("A opcao " + reply.Item(menu::kOption) + " nao existe: digite 1, 2, 3, 4 ou 9.");
+        return Message("A opcao " + reply.Item(menu::kOption) + " nao existe: digite 1, 2, 3, 4, 5, 7 ou 9.");
     }
 }
 

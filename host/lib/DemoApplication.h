@@ -10,6 +10,7 @@
 #include "DemoPrograms.h"
 #include "DemoScreens.h"
 #include "DemoTextReport.h"
+#include "FileServicesDemo.h"
 #include "ScreenReply.h"
 
 namespace vaz::host {
@@ -17,9 +18,10 @@ namespace vaz::host {
 // A record the application wants sent: screen data behind the terminal's number, or print data
 // behind its printer number.
 struct OutgoingRecord {
-    enum class To { Screen, Printer };
+    enum class To { Screen, Printer, Transfer };
     To to = To::Screen;
     std::string data;
+    uint8_t kind = 1; // a transfer frame's kind; screen and print records are kind 1
 };
 
 // Knows which screen the terminal shows and which screens it has saved, reads each reply against
@@ -36,6 +38,9 @@ public:
     std::vector<OutgoingRecord> Answer(std::string_view reply);
 
     DemoScreen Current() const { return current_; }
+    // A transfer frame from the terminal (kinds 4, 5, 6, 7, 21), for the file services.
+    std::vector<OutgoingRecord> TransferFrame(uint8_t kind, std::string_view payload);
+
     // Screens saved under the current one, the last saved last.
     const std::vector<DemoScreen>& Saved() const { return saved_; }
 
@@ -86,6 +91,7 @@ private:
     int ordersRecorded_ = 0;
     DemoTextReport report_;
     bool choosingCustomer_ = false; // the customer grid was sent: the next reply is its choice
+    FileServicesDemo files_;
 };
 
 // 1234.50 as "1.234,50": thousands grouped by '.', `decimals` digits after ','.

@@ -47,6 +47,8 @@ struct HostConfig {
     // Serve TLS with this certificate (the handshake must end within identificationWait);
     // none: plain TCP, as the hosts in the field speak.
     std::shared_ptr<const TlsCredentials> tls;
+    // The executable the file services' update entry sends (the client's own, in the demo).
+    std::string clientProgram;
     // Called from the sessions' threads, possibly several at once.
     std::function<void(const SessionEvent&)> onEvent;
 };

@@ -22,6 +22,11 @@ std::string TrimBlanks(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// The frames of a file exchange the terminal sends: end, request, ready/written, block, cannot.
+bool IsTransferKind(uint8_t kind) {
+    return kind == 4 || kind == 5 || kind == 6 || kind == 7 || kind == 21;
+}
+
 std::string Describe(const Frame& frame) {
     return "kind " + std::to_string(frame.kind) + ": " + Printable(frame.PayloadText(), 80);
 }
@@ -42,7 +47,8 @@ void HostSession::Run() {
         numbers_ = *numbers;
         connection_.SendRecord(1, std::string(kNumbersTag) + numbers_.terminal + numbers_.printer);
         Report(SessionEvent::Kind::Identified, numbers_.terminal + " " + numbers_.printer);
-        app_.emplace(ScreenContext{numbers_, terminalId_, config_.demoUser, config_.demoPassword});
+        app_.emplace(
+            ScreenContext{numbers_, terminalId_, config_.demoUser, config_.demoPassword, config_.clientProgram});
         Send(app_->Start());
         Serve();
     } catch (const std::exception& e) {
@@ -151,6 +157,10 @@ bool HostSession::Handle(const Frame& frame) {
         Send(app_->Answer(reply));
         return true;
     }
+    if (IsTransferKind(frame.kind)) {
+        Send(app_->TransferFrame(frame.kind, payload));
+        return true;
+    }
     Report(SessionEvent::Kind::UnexpectedFrame, Describe(frame));
     return true;
 }
@@ -175,6 +185,10 @@ void HostSession::SendKeepAlive() {
 
 void HostSession::Send(const std::vector<OutgoingRecord>& records) {
     for (const OutgoingRecord& record : records) {
+        if (record.to == OutgoingRecord::To::Transfer) {
+            connection_.SendRecord(record.kind, record.data);
+            continue;
+        }
         if (record.to == OutgoingRecord::To::Screen) {
             connection_.SendRecord(1, numbers_.terminal + record.data);
             continue;

@@ -197,7 +197,7 @@ const std::vector<Step> kWalk = {
      "... Password invalida ...", 2, 0},
     {"F3 on the login", Key(3), DemoScreen::Login, kMessageRow, "usuario demo, senha demo", 2, 0},
     {"login", Pad("demo", 8) + Pad("demo", 8), DemoScreen::Menu, kMessageRow, "Bem-vindo, demo.", 1, 0},
-    {"no such option", "7", DemoScreen::Menu, kMessageRow, "A opcao 7 nao existe", 1, 0},
+    {"no such option", "8", DemoScreen::Menu, kMessageRow, "A opcao 8 nao existe", 1, 0},
     {"empty option", "0", DemoScreen::Menu, kMessageRow, "Digite uma opcao", 1, 0},
     {"order form", "1", DemoScreen::Order, 4, "Cliente ....:", 5, 0},
     {"order without customer", "000000" + kGoodOrder.substr(6), DemoScreen::Order, kMessageRow,
