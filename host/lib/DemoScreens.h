@@ -17,7 +17,7 @@ struct ScreenContext {
     std::string user = "demo";
     std::string password = "demo";
     // The program the file services' update entry serves to the terminal.
-    std::string clientProgram;
+    std::string clientProgram{};
 };
 
 // Makes outside text safe to show or print: bytes outside 32..126 become '?', at most maxLength.
