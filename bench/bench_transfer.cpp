@@ -302,17 +302,24 @@ int main(int argc, char** argv) {
     close(listener);
 
     // Compres alone on the very same blocks, as many times as they were sent.
+    // Wall time and CPU time per block: on a busy machine the CPU time is the fairer comparison.
+    struct Alone {
+        double wall = 0;
+        double cpu = 0;
+    };
     auto compresAlone = [&](const std::vector<std::vector<uint8_t>>& source, size_t count) {
         std::vector<uint8_t> buf(vaz::kSendBufferSize);
         auto t0 = Clock::now();
+        const double c0 = ThreadCpuSeconds();
         for (size_t i = 0; i < count; ++i) {
             std::memcpy(buf.data(), source[i % 16].data(), kBlock);
             vaz::Compres(buf.data(), kBlock);
         }
-        return std::chrono::duration<double>(Clock::now() - t0).count() / double(count);
+        return Alone{std::chrono::duration<double>(Clock::now() - t0).count() / double(count),
+                     (ThreadCpuSeconds() - c0) / double(count)};
     };
-    const double compresText = compresAlone(textBlocks, txTextBlocks);
-    const double compresRandom = compresAlone(randomBlocks, txRandomBlocks);
+    const Alone compresText = compresAlone(textBlocks, txTextBlocks);
+    const Alone compresRandom = compresAlone(randomBlocks, txRandomBlocks);
     const bool fileOk = std::filesystem::file_size(received) == blocks * kBlock;
     std::filesystem::remove_all(dir);
 
@@ -320,13 +327,15 @@ int main(int argc, char** argv) {
     std::printf("transfer of %zu blocks of %zu bytes (%.0f MB) each way, loopback\n", blocks, kBlock, mb);
     std::printf("host -> terminal, incompressible: %8.1f MB/s   (%.3f s; client CPU %.2f ms per MB)\n",
                 mb / rx.seconds, rx.seconds, rx.clientCpu * 1e3 / mb);
-    auto perBlock = [&](const char* what, const Measured& m, size_t count, double compres) {
+    auto perBlock = [&](const char* what, const Measured& m, size_t count, Alone compres) {
         const double us = m.seconds / double(count) * 1e6;
+        const double cpuUs = m.clientCpu / double(count) * 1e6;
         const double moved = double(count * kBlock) / 1e6;
-        std::printf("terminal -> host, %-16s %8.1f us/block, Compres alone %8.1f us/block: ratio %.3f"
-                    "  (%.1f MB/s; client CPU %.2f ms per MB)\n",
-                    what, us, compres * 1e6, us / (compres * 1e6), moved / m.seconds,
-                    m.clientCpu * 1e3 / moved);
+        std::printf("terminal -> host, %-16s wall %7.1f us/block vs Compres alone %7.1f: ratio %.3f;"
+                    " client CPU %7.1f us/block vs Compres alone %7.1f: ratio %.3f  (%.1f MB/s; %.2f ms CPU "
+                    "per MB)\n",
+                    what, us, compres.wall * 1e6, us / (compres.wall * 1e6), cpuUs, compres.cpu * 1e6,
+                    cpuUs / (compres.cpu * 1e6), moved / m.seconds, m.clientCpu * 1e3 / moved);
     };
     perBlock("text:", txTextRun, txTextBlocks, compresText);
     perBlock("incompressible:", txRandomRun, txRandomBlocks, compresRandom);
