@@ -33,12 +33,11 @@ class FrameTap {
 public:
     virtual ~FrameTap() = default;
     // On the main thread: a record taken from the queue named by selector ('F' or 'f' the file
-    // queue, any other the screen queue),
-    // `length` bytes starting with its kind.
+    // queue, any other the screen queue), `length` bytes starting with its kind.
     virtual void RecordTaken(char selector, const uint8_t* record, size_t length) = 0;
     // On the thread that sends: one frame as written, before compression; the tag as on the wire
-    // (three bytes, or empty), the data after it. The receive thread
-    // sends only the keep-alive answer (keepAlive true).
+    // (three bytes, or empty), the data after it. The receive thread sends only the keep-alive
+    // answer (keepAlive true).
     virtual void FrameSent(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len,
                            std::span<const SecretRange> secrets, bool keepAlive) = 0;
 };
