@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountingHelp help;
     vaz::NullFieldControlFactory controls;
     vaz::FieldList fields(state->fields, state->screen, controls);
-    vaz::GridBuilder grid;
-    vaz::DisplayInterpreter display(state->screen, fields, frontEnd, grid);
     vaz::MemoryStream stream;
     vaz::Transmitter transmitter(frontEnd, state->link.LinkUp, [] {});
     transmitter.SetStream(&stream);
+    vaz::NullGridWindowFactory windows; // a table's first row is chosen at once
+    vaz::GridBuilder grid(vaz::GridParts{state->grid, state->screen, state->reply, state->link}, transmitter, windows);
+    vaz::DisplayInterpreter display(state->screen, fields, frontEnd, grid);
     vaz::RecordDispatcher dispatcher(vaz::DispatcherPartsOf(*state), frontEnd, display, fields, transmitter, {});
     dispatcher.SetHelpSink(&help);
 
@@ -86,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* next = std::find(p, end, uint8_t{0xFF});
         buffer->fill(0);
         std::copy_n(p, std::min<size_t>(next - p, buffer->size() - 1), buffer->begin());
-        dispatcher.TrataRegistro(buffer->data());
+        // The drain runs each record under the general error handler: an error ends that record only.
+        try {
+            dispatcher.TrataRegistro(buffer->data());
+        } catch (const std::exception&) {
+        }
         CheckInvariants(*state);
         p = next + 1;
     }
