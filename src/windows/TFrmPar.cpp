@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -69,6 +70,8 @@ TFrmPar::TFrmPar(TFrmKrn& main) : QMainWindow(&main, Qt::Window), main_(main) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
+    lastFocusWindow_ = QGuiApplication::focusWindow();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { lastFocusWindow_ = w; });
 }
 
 void TFrmPar::BuildMenu() {
@@ -169,11 +172,11 @@ void TFrmPar::Fill(const ParameterEntries& e) {
     const std::pair<QLineEdit*, const std::string*> texts[] = {
         {ed_host_, &e.Host},         {me_porta_, &e.Porta},       {Ed_identif_, &e.Identificacao},
         {me_timeout_, &e.Timeout},   {me_logobmp_, &e.LogoBmp},   {me_linha_, &e.LogoLinha},
-        {me_coluna_, &e.LogoColuna}, {me_altura_, &e.LogoAltura}, {me_largura_, &e.LogoLargura}};
+        {me_coluna_, &e.LogoColuna}, {me_altura_, &e.LogoAltura}, {me_largura_, &e.LogoLargura},
+        {ed_copia_, &e.Copia}};
+    // Values as stored, also longer than the entry lets the user type: confirming writes them back.
     for (const auto& [edit, text] : texts)
         TypingLimit::SetText(*edit, FromProfile(*text));
-    // Only the first character of the copy is ever used.
-    TypingLimit::SetText(*ed_copia_, FromProfile(e.Copia).left(1));
     CheckBox1_->setChecked(e.TeclaEsc);
     CheckBox2_->setChecked(e.TeclaMais);
     // An index outside the list selects nothing.
@@ -203,21 +206,28 @@ void TFrmPar::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
-void TFrmPar::hideEvent(QHideEvent* event) {
-    pendingFocus_ = nullptr;
-    QMainWindow::hideEvent(event);
-}
-
+// Each time the user comes to the dialog from another window of the program, the host entry
+// takes the focus. Coming back from another application, or from a box the dialog showed, the
+// focus stays where it was (Qt gives it back to the dialog's focus widget): the next key must not
+// overwrite the host name, nor miss the entry a failed check named.
 void TFrmPar::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && ActivatedFromAnotherWindow())
+        FormActivate();
+}
+
+bool TFrmPar::ActivatedFromAnotherWindow() const {
+    const QWindow* own = windowHandle();
+    const QWindow* from = lastFocusWindow_.data();
+    if (from == nullptr || own == nullptr || from == own) return false;
+    for (const QWindow* w = from->transientParent(); w != nullptr; w = w->transientParent())
+        if (w == own) return false; // one of the dialog's own boxes
+    return true;
 }
 
 void TFrmPar::FormActivate() {
-    QWidget* target = pendingFocus_ != nullptr ? pendingFocus_ : ed_host_;
-    pendingFocus_ = nullptr;
-    target->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+    ed_host_->setFocus(Qt::OtherFocusReason);
+    ed_host_->selectAll();
 }
 
 ParameterEntries TFrmPar::Entries() const {
@@ -270,12 +280,15 @@ QWidget* TFrmPar::EntryFor(ParameterFocus focus) const {
     return nullptr;
 }
 
+// The focus goes to the entry the check named once the box is closed. The dialog is usually not
+// active yet at that moment (the window manager activates it again a little later): the entry
+// becomes the dialog's focus widget, which the activation then gives the focus to.
 void TFrmPar::ShowFailure(const ParameterFailure& failure) {
-    QWidget* target = EntryFor(failure.focus);
-    if (target == nullptr) target = focusWidget();
     ShowBox(failure.kind, failure.message, failure.title);
-    pendingFocus_ = target;
-    if (target != nullptr) FormActivate();
+    QWidget* target = EntryFor(failure.focus);
+    if (target == nullptr) return;
+    target->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
 }
 
 // Boxes go where the main window sends its own (a test's recorder), else to a box over the dialog.

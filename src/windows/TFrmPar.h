@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <string>
 
 #include "station/ParameterEntries.h"
@@ -10,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLineEdit;
+class QWindow;
 
 namespace vaz {
 
@@ -32,7 +34,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -42,6 +43,7 @@ private:
     void AddLabel(const char* text, QPoint at, int width, bool bold = false);
     void FormCreate();
     void FormActivate();
+    bool ActivatedFromAnotherWindow() const;
     void Fill(const ParameterEntries& e);
     void FillPrinters(const QString& configured);
     void ShowFailure(const ParameterFailure& failure);
@@ -52,9 +54,10 @@ private:
 
     TFrmKrn& main_;
     std::string iniPath_;
-    // The entry an activation gives the focus to once instead of the host: the one a failed check
-    // named, since closing that check's box activates the dialog again.
-    QWidget* pendingFocus_ = nullptr;
+    // The program's focus window as last announced. Qt announces a new one only after the
+    // activation it causes, so while the dialog handles its activation this is the window the
+    // activation comes from (null: another application, or a window since closed).
+    QPointer<QWindow> lastFocusWindow_;
 
     QFrame* Panel1_ = nullptr;
     QLineEdit* ed_host_ = nullptr;

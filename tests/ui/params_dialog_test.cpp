@@ -15,7 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -290,6 +295,97 @@ INSTANTIATE_TEST_SUITE_P(
                   "Falta tecla de Tx.", BoxKind::Plain, "Atenção", ""}),
     [](const auto& info) { return info.param.name; });
 
+// Waits until `w` is the program's focus window itself. QTest's wait for an active window also
+// counts a window whose dialog has the focus, which is not enough here.
+bool WaitForFocusWindow(QWidget& w) {
+    return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == w.windowHandle(); });
+}
+
+// Closes the next modal box as the user would, with its OK button, and keeps its text.
+void CloseNextBox(std::string& text) {
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [timer, &text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        text = Utf8(box->text());
+        timer->deleteLater();
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer->start(10);
+}
+
+// With the real box, closing it activates the dialog again (the window manager does that on a
+// desktop); the focus must still end in the entry the check named, or stay where it was.
+TEST_F(ParamsDialogTest, FocusEndsInTheNamedEntryAfterTheRealBoxCloses) {
+    struct Case {
+        const char* entry; // emptied, or "" to uncheck both transmit keys
+        const char* message;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"ed_host", "Host desconhecido", "ed_host"},
+        {"me_porta", "Porta inválida", "me_porta"},
+        {"me_timeout", "Time-Out inválido", "me_timeout"},
+        {"ed_copia", "Número da cópia inválido !!!", "ed_copia"},
+        {"", "Falta tecla de Tx.", "me_linha"},
+    };
+    TFrmPar* dlg = Open();
+    main_->Front().SetBoxSink(nullptr);
+    const ParameterEntries valid = dlg->Entries();
+    for (const Case& c : cases) {
+        Set("ed_host", valid.Host.c_str());
+        Set("me_porta", valid.Porta.c_str());
+        Set("me_timeout", valid.Timeout.c_str());
+        Set("ed_copia", valid.Copia.c_str());
+        Child<QCheckBox>("CheckBox1")->setChecked(true);
+        if (*c.entry != '\0') {
+            Set(c.entry, "");
+        } else {
+            Child<QCheckBox>("CheckBox1")->setChecked(false);
+            Child<QCheckBox>("CheckBox2")->setChecked(false);
+        }
+        Edit("me_linha")->setFocus();
+        std::string shown;
+        CloseNextBox(shown);
+        dlg->AtualizaClick();
+        EXPECT_EQ(shown, c.message);
+        // The window manager activates the dialog again.
+        dlg->activateWindow();
+        ASSERT_TRUE(WaitForFocusWindow(*dlg));
+        EXPECT_EQ(Focused(), c.focus) << c.message;
+    }
+}
+
+// Coming to the dialog from another window of the program starts in the host entry; coming back
+// from another application leaves the focus where the user left it.
+TEST_F(ParamsDialogTest, ActivationFromAnotherWindowOfTheProgramStartsInTheHostEntry) {
+    TFrmPar* dlg = Open();
+    main_->show();
+    ASSERT_TRUE(WaitForFocusWindow(*main_));
+    dlg->activateWindow();
+    ASSERT_TRUE(WaitForFocusWindow(*dlg));
+    EXPECT_EQ(Focused(), "ed_host");
+
+    Edit("me_timeout")->setFocus();
+    main_->activateWindow();
+    ASSERT_TRUE(WaitForFocusWindow(*main_));
+    dlg->activateWindow();
+    ASSERT_TRUE(WaitForFocusWindow(*dlg));
+    EXPECT_EQ(Focused(), "ed_host");
+
+    Edit("me_timeout")->setFocus();
+    {
+        // Another application takes the focus: no window of the program has it any more.
+        QWidget elsewhere;
+        elsewhere.show();
+        ASSERT_TRUE(WaitForFocusWindow(elsewhere));
+    }
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    dlg->activateWindow();
+    ASSERT_TRUE(WaitForFocusWindow(*dlg));
+    EXPECT_EQ(Focused(), "me_timeout");
+}
+
 struct PassCase {
     const char* name;
     const char* entry;
@@ -517,14 +613,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A longer value from the file is shown and written back whole: the limit is on typing only.
 TEST_F(ParamsDialogTest, LongerValueFromTheFileIsKeptWhole) {
-    const std::string identif(50, 'I');
-    TFrmPar* dlg = Open(std::string(kValidProfile) + "Identificacao=" + identif + "\r\n");
-    EXPECT_EQ(Utf8(Edit("Ed_identif")->text()), identif);
-    Type(*Edit("Ed_identif"), QStringLiteral("x"));
-    EXPECT_EQ(Utf8(Edit("Ed_identif")->text()), identif) << "it cannot grow";
-    dlg->AtualizaClick();
-    EXPECT_TRUE(
-        ReadFile(IniPath()).contains(QByteArray::fromStdString("\r\nIdentificacao=" + identif + "\r\n")));
+    struct Case {
+        const char* key;
+        const char* entry;
+        std::string value;
+    };
+    const Case cases[] = {{"Identificacao", "Ed_identif", std::string(50, 'I')}, {"Copia", "ed_copia", "12"}};
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.key) + "=" + c.value + "\r\n";
+        std::string profile = kValidProfile;
+        const size_t old = profile.find(std::string("\n") + c.key + "=");
+        if (old != std::string::npos) profile.erase(old + 1, profile.find('\n', old + 1) - old);
+        TFrmPar* dlg = Open(profile + line);
+        EXPECT_EQ(Utf8(Edit(c.entry)->text()), c.value) << c.key;
+        Edit(c.entry)->end(false);
+        Type(*Edit(c.entry), QStringLiteral("9"));
+        EXPECT_EQ(Utf8(Edit(c.entry)->text()), c.value) << c.key << ": it cannot grow";
+        dlg->AtualizaClick();
+        EXPECT_TRUE(boxes_.boxes.empty()) << c.key;
+        EXPECT_TRUE(ReadFile(IniPath()).contains(QByteArray::fromStdString("\r\n" + line))) << c.key;
+    }
 }
 
 // The look-up the logo uses, on a directory of its own.
