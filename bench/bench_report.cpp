@@ -75,6 +75,31 @@ void BM_FilesToPdf(benchmark::State& bench) {
 }
 BENCHMARK(BM_FilesToPdf)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
+// One page of a 200-page report drawn as the preview draws it at 100 % (the sales report with
+// the rows that make 200 pages): the cost of showing a page the view scrolls to.
+void BM_PreviewPageAt100(benchmark::State& bench) {
+    constexpr int kPages = 200;
+    vaz::ReportState state;
+    vaz::ReportEngine engine;
+    vaz::TableDataSource source(state.ClientDataSet);
+    engine.SetDataSource(&source);
+    Files sample;
+    Prepare(state, engine, sample); // 10 000 rows: how many pages they make
+    const size_t rows = static_cast<size_t>(kRows) * kPages / engine.Prepared().pages.size();
+    Files files;
+    files.data = vaz::host::SalesReportData(static_cast<int>(rows), kPerGroup);
+    Prepare(state, engine, files);
+    const auto& pages = engine.Prepared().pages;
+    const vaz::PreparedPage& page = pages[pages.size() / 2];
+    for (auto _ : bench) {
+        QImage image = vaz::RenderPageImage(page, 1.0, 1.0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    bench.counters["pages"] = static_cast<double>(pages.size());
+    bench.counters["items"] = static_cast<double>(page.items.size());
+}
+BENCHMARK(BM_PreviewPageAt100)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {

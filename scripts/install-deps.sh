@@ -9,9 +9,9 @@ list_only=0
 if [ "${1:-}" = "--list" ]; then list_only=1; shift; fi
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev zlib1g-dev libcups2-dev libgnutls28-dev fonts-liberation
-          libgl-dev libzint-dev libsodium-dev)
+          libgl-dev libzint-dev libsodium-dev libxlsxwriter-dev)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev cups
-           cups-bsd poppler-utils)
+           cups-bsd poppler-utils unzip unrtf)
 
 want=("${run_pkgs[@]}")
 if [ "${1:-run}" = "test" ]; then want+=("${test_pkgs[@]}"); fi

@@ -22,8 +22,9 @@ constexpr int kMaxVariableDepth = 8; // a template variable that names itself en
 class Layout : public ReportEvalContext {
 public:
     Layout(const ReportTemplate& t, const ReportDataSource* data, const ReportVariableLookup& variables,
-           QDateTime start, int totalPages)
-        : t_(t), data_(data), variables_(variables), start_(std::move(start)), totalPages_(totalPages) {
+           QDateTime start, int totalPages, const std::optional<ReportPageSetup>& setup)
+        : t_(t), data_(data), variables_(variables), start_(std::move(start)), totalPages_(totalPages),
+          setup_(setup) {
         startDays_ = ReportDaysFrom(start_.date(), start_.time());
     }
 
@@ -31,6 +32,7 @@ public:
         for (const ReportPage& page : t_.pages) RunPage(page);
         return std::move(pages_);
     }
+    std::vector<PreparedOutlineEntry> TakeOutline() { return std::move(outline_); }
 
     // ReportEvalContext
     ExprValue Field(const ReportExpression& e) override {
@@ -109,6 +111,10 @@ private:
 
     void RunPage(const ReportPage& page) {
         page_ = &page;
+        geom_ = Geometry{page.paperWidth, page.paperHeight, page.leftMargin, page.topMargin, page.bottomMargin};
+        if (setup_)
+            geom_ = Geometry{setup_->paperWidth, setup_->paperHeight, setup_->leftMargin, setup_->topMargin,
+                             setup_->bottomMargin};
         aggs_.clear();
         aggIndex_.clear();
         const Band* title = nullptr;
@@ -170,6 +176,7 @@ private:
                 for (size_t g = changed; g < levels; ++g) {
                     if (groupHeaders[g]->startNewPage && !atPageTop_) NewPage();
                     line_ = 0;
+                    outlineLevel_ = static_cast<int>(g);
                     Show(*groupHeaders[g]);
                 }
                 keys = std::move(now);
@@ -214,11 +221,11 @@ private:
     void StartPage(const Band* title) {
         ++pageNo_;
         PreparedPage p;
-        p.widthMm = page_->paperWidth;
-        p.heightMm = page_->paperHeight;
+        p.widthMm = geom_.width;
+        p.heightMm = geom_.height;
         pages_.push_back(std::move(p));
-        curY_ = page_->topMargin * kMm;
-        bottom_ = (page_->paperHeight - page_->bottomMargin) * kMm;
+        curY_ = geom_.top * kMm;
+        bottom_ = (geom_.height - geom_.bottom) * kMm;
         if (pageFooter_) bottom_ -= pageFooter_->height;
         atPageTop_ = true;
         const bool first = firstPage_;
@@ -235,7 +242,7 @@ private:
         if (pageFooter_ && (!last || pageFooter_->printOnLastPage) && (!first || pageFooter_->printOnFirstPage) &&
             pageFooter_->visible) {
             Built b = Build(*pageFooter_);
-            const double y = (page_->paperHeight - page_->bottomMargin) * kMm - b.height;
+            const double y = (geom_.height - geom_.bottom) * kMm - b.height;
             Emit(b, y);
             ResetOwnedBy(pageFooter_);
         }
@@ -256,6 +263,7 @@ private:
             NewPage();
             b = Build(band); // page numbers may have changed
         }
+        if (band.kind == Kind::GroupHeader) Outline(b, band);
         Emit(b, curY_);
         curY_ += b.height;
         atPageTop_ = false;
@@ -271,6 +279,19 @@ private:
         ResetOwnedBy(&band);
     }
 
+    // The outline names a group by the text its header shows (its condition's value when it shows none).
+    void Outline(const Built& b, const Band& band) {
+        QString text;
+        for (const PreparedItem& item : b.items)
+            if (item.object->kind == ReportObjectKind::Memo && !item.text.trimmed().isEmpty()) {
+                text = item.text.simplified();
+                break;
+            }
+        if (text.isEmpty() && band.conditionExpr) text = EvaluateReportExpression(*band.conditionExpr, *this).ToText();
+        if (text.isEmpty()) text = band.name;
+        outline_.push_back({text, static_cast<int>(pages_.size()) - 1, curY_, outlineLevel_});
+    }
+
     void ResetOwnedBy(const Band* band) {
         for (Accumulator& a : aggs_) {
             if (a.owner != band) continue;
@@ -281,7 +302,7 @@ private:
     }
 
     void Emit(Built& b, double y) {
-        const double x = page_->leftMargin * kMm;
+        const double x = geom_.left * kMm;
         std::vector<PreparedItem>& items = pages_.back().items;
         for (PreparedItem& item : b.items) {
             item.rect.translate(x, y);
@@ -311,13 +332,28 @@ private:
         return v.ToText();
     }
 
-    QString Text(const ReportObject& o) {
+    // The memo's text; `number` gets the value when the memo shows one number and nothing else.
+    QString Text(const ReportObject& o, std::optional<double>* number = nullptr) {
         if (!o.compiled) return QString();
         QString out;
+        int values = 0;
+        bool onlyNumbers = true;
+        double last = 0;
         for (const auto& part : o.compiled->parts) {
-            if (!part.expr) out += part.literal;
-            else out += Display(o, EvaluateReportExpression(*part.expr, *this));
+            if (!part.expr) {
+                out += part.literal;
+                if (!part.literal.trimmed().isEmpty()) onlyNumbers = false;
+                continue;
+            }
+            const ExprValue v = EvaluateReportExpression(*part.expr, *this);
+            ++values;
+            if (v.type == ExprValue::Type::Number) last = v.num;
+            else onlyNumbers = false;
+            out += Display(o, v);
         }
+        if (number && values == 1 && onlyNumbers && !out.trimmed().isEmpty() &&
+            (o.displayKind == ReportDisplayKind::Text || o.displayKind == ReportDisplayKind::Numeric))
+            *number = last;
         return out;
     }
 
@@ -342,7 +378,7 @@ private:
             item.rect = QRectF(o.left, o.top, o.width, o.height);
             switch (o.kind) {
             case ReportObjectKind::Memo:
-                item.text = Text(o);
+                item.text = Text(o, &item.number);
                 if (band.stretched && o.stretch != ReportStretch::None && o.rotation == 0) {
                     const double needed = TextHeight(o, item.text);
                     if (o.stretch == ReportStretch::ActualHeight || needed > o.height) item.rect.setHeight(needed);
@@ -371,6 +407,12 @@ private:
     QDateTime start_;
     double startDays_ = 0;
     int totalPages_;
+    const std::optional<ReportPageSetup>& setup_;
+    struct Geometry {
+        double width = 210, height = 297, left = 10, top = 10, bottom = 10; // mm
+    } geom_;
+    std::vector<PreparedOutlineEntry> outline_;
+    int outlineLevel_ = 0;
 
     std::vector<PreparedPage> pages_;
     const ReportPage* page_ = nullptr;
@@ -406,6 +448,20 @@ bool UsesTotalPages(const ReportTemplate& t) {
 
 ReportEngine::ReportEngine() : template_(std::make_shared<ReportTemplate>()) {}
 
+ReportPageSetup ReportEngine::PageSetup() const {
+    if (setup_) return *setup_;
+    ReportPageSetup s;
+    if (template_->pages.empty()) return s;
+    const ReportPage& p = template_->pages.front();
+    s.paperWidth = p.paperWidth;
+    s.paperHeight = p.paperHeight;
+    s.leftMargin = p.leftMargin;
+    s.topMargin = p.topMargin;
+    s.rightMargin = p.rightMargin;
+    s.bottomMargin = p.bottomMargin;
+    return s;
+}
+
 bool ReportEngine::LoadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -416,6 +472,7 @@ bool ReportEngine::LoadFromFile(const QString& path) {
 void ReportEngine::LoadFromXml(const QByteArray& xml) {
     template_ = std::make_shared<ReportTemplate>(ReadReportTemplate(xml));
     reportName = template_->reportName;
+    setup_.reset();
     prepared_ = PreparedReport{};
 }
 
@@ -428,8 +485,11 @@ bool ReportEngine::PrepareReport() {
     if (hasData && (!data_ || data_->RowCount() == 0)) return false;
     const QDateTime start = start_.isValid() ? start_ : QDateTime::currentDateTime();
     int total = 0;
-    if (UsesTotalPages(*template_)) total = static_cast<int>(Layout(*template_, data_, variables_, start, 0).Run().size());
-    prepared_.pages = Layout(*template_, data_, variables_, start, total).Run();
+    if (UsesTotalPages(*template_))
+        total = static_cast<int>(Layout(*template_, data_, variables_, start, 0, setup_).Run().size());
+    Layout layout(*template_, data_, variables_, start, total, setup_);
+    prepared_.pages = layout.Run();
+    prepared_.outline = layout.TakeOutline();
     return true;
 }
 

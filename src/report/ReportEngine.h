@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "report/PreparedReport.h"
 #include "report/ReportDataSource.h"
@@ -47,12 +48,18 @@ public:
     bool PrepareReport();
     const PreparedReport& Prepared() const { return prepared_; }
 
+    // Paper and margins for every page, set in the preview's page set-up; the template's own
+    // until then (and again after a template is loaded). Takes effect at the next preparation.
+    ReportPageSetup PageSetup() const;
+    void SetPageSetup(const ReportPageSetup& setup) { setup_ = setup; }
+
 private:
     std::shared_ptr<ReportTemplate> template_;
     const ReportDataSource* data_ = nullptr;
     ReportVariableLookup variables_;
     QDateTime start_;
     PreparedReport prepared_;
+    std::optional<ReportPageSetup> setup_;
 };
 
 } // namespace vaz

@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPolygonF>
+#include <cmath>
 #include <memory>
 #include <zint.h>
 
@@ -234,6 +235,21 @@ void PaintReportPage(QPainter& p, const PreparedPage& page) {
     }
 }
 
+QImage RenderPageImage(const PreparedPage& page, double scale, double devicePixelRatio) {
+    const double dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const double pixels = scale * dpr;
+    const QSize size(std::max(1, static_cast<int>(std::lround(page.widthMm * kReportUnitsPerMm * pixels))),
+                     std::max(1, static_cast<int>(std::lround(page.heightMm * kReportUnitsPerMm * pixels))));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(pixels, pixels);
+    PaintReportPage(painter, page);
+    painter.end();
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
 bool RenderReport(const PreparedReport& report, QPagedPaintDevice& device) {
     if (report.pages.empty()) return true;
     device.setPageLayout(LayoutOf(report.pages.front()));
@@ -252,6 +268,25 @@ bool RenderReport(const PreparedReport& report, QPagedPaintDevice& device) {
         painter.restore();
     }
     return painter.end();
+}
+
+PreparedReport SelectPages(const PreparedReport& all, int from, int to, int copies, bool collate) {
+    PreparedReport out;
+    out.source = all.source;
+    const int last = static_cast<int>(all.pages.size());
+    if (from <= 0 || from > last) from = 1;
+    if (to <= 0 || to > last) to = last;
+    if (to < from) std::swap(from, to);
+    copies = std::max(1, copies);
+    if (last == 0) return out;
+    if (collate) {
+        for (int copy = 0; copy < copies; ++copy)
+            for (int p = from; p <= to; ++p) out.pages.push_back(all.pages[static_cast<size_t>(p - 1)]);
+    } else {
+        for (int p = from; p <= to; ++p)
+            for (int copy = 0; copy < copies; ++copy) out.pages.push_back(all.pages[static_cast<size_t>(p - 1)]);
+    }
+    return out;
 }
 
 bool ExportReportPdf(const PreparedReport& report, const QString& path, const QString& title) {

@@ -106,6 +106,13 @@ struct ReportPage {
     std::vector<ReportBand> bands;              // in the order of their Top
 };
 
+// Paper and margins chosen in the preview's page set-up, for every page of the template.
+struct ReportPageSetup {
+    double paperWidth = 210, paperHeight = 297; // mm, as the paper stands (landscape: wider than high)
+    double leftMargin = 10, topMargin = 10, rightMargin = 10, bottomMargin = 10;
+    bool Landscape() const { return paperWidth > paperHeight; }
+};
+
 struct ReportVariable {
     QString name;
     QString value; // an expression; empty: ask the host

@@ -1,51 +1,18 @@
 // Preparing the formatted report and sending it to the printer (as PDF) or to the preview.
 #include "windows/ReportOutput.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-
 #include "base/Cp1252.h"
 #include "report/ReportRenderer.h"
 #include "services/RAWPrinting.h"
 #include "services/ReportImport.h"
 #include "windows/ReportPreview.h"
+#include "windows/ReportPrint.h"
 
 namespace vaz {
 
 namespace {
 
-constexpr const char* kPrintFailed = "Erro ao imprimir o documento.";
-
 QString FromHost(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
-
-// The pages the print dialog asked for, `copies` times over.
-PreparedReport Selected(const PreparedReport& all, int from, int to, int copies) {
-    PreparedReport out;
-    out.source = all.source;
-    const int last = static_cast<int>(all.pages.size());
-    if (from <= 0) from = 1;
-    if (to <= 0 || to > last) to = last;
-    for (int copy = 0; copy < std::max(1, copies); ++copy)
-        for (int p = from; p <= to; ++p) out.pages.push_back(all.pages[p - 1]);
-    return out;
-}
-
-QByteArray PdfOf(const PreparedReport& report, const QString& title) {
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("vazavovu"));
-        if (!RenderReport(report, writer)) throw ERAWPrintError(kPrintFailed);
-    }
-    return pdf;
-}
 
 } // namespace
 
@@ -80,7 +47,7 @@ void ReportOutput::Produce(const ReportRequest& request) {
         return;
     }
     engine_.PrepareReport(); // the preview prepares the report anew
-    ReportPreview preview(engine_.Prepared(), engine_.reportName, parent_);
+    ReportPreview preview(engine_, engine_.reportName, parent_);
     if (previewHook_) {
         preview.show();
         previewHook_(preview);
@@ -90,37 +57,9 @@ void ReportOutput::Produce(const ReportRequest& request) {
 }
 
 void ReportOutput::Print(const ReportRequest& request) {
-    const PreparedReport& prepared = engine_.Prepared();
-    std::string printer = request.printerName;
-    PreparedReport chosen;
-    const PreparedReport* toPrint = &prepared;
-    if (engine_.showPrintDialog) {
-        QPrinter qprinter(QPrinter::HighResolution);
-        if (!printer.empty()) qprinter.setPrinterName(FromHost(printer));
-        qprinter.setDocName(engine_.reportName);
-        qprinter.setFromTo(1, static_cast<int>(prepared.pages.size()));
-        QPrintDialog dialog(&qprinter, parent_);
-        dialog.setMinMax(1, static_cast<int>(prepared.pages.size()));
-        const bool accepted = printDialogHook_ ? printDialogHook_(dialog) : dialog.exec() == QDialog::Accepted;
-        if (!accepted) return;
-        const bool range = qprinter.printRange() == QPrinter::PageRange;
-        chosen = Selected(prepared, range ? qprinter.fromPage() : 0, range ? qprinter.toPage() : 0, qprinter.copyCount());
-        toPrint = &chosen;
-        if (!qprinter.outputFileName().isEmpty()) { // "print to file"
-            QFile file(qprinter.outputFileName());
-            if (!file.open(QIODevice::WriteOnly) || file.write(PdfOf(*toPrint, engine_.reportName)) < 0)
-                throw ERAWPrintError(kPrintFailed);
-            return;
-        }
-        printer = Utf8ToCp1252(qprinter.printerName().toStdString());
-    }
-    const QByteArray pdf = PdfOf(*toPrint, engine_.reportName);
-    RAWPrinting spooler;
-    spooler.OpenRAWPrinter(printer);
-    spooler.StartRAWDocument(engine_.reportName.toStdString(), "application/pdf");
-    spooler.WriteDocumentData(std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
-    spooler.EndRAWDocument();
-    spooler.CloseRAWPrinter();
+    PrintPreparedReport(engine_.Prepared(), ReportPrintJob{FromHost(request.printerName), engine_.reportName,
+                                                           engine_.showPrintDialog},
+                        parent_, printDialogHook_);
 }
 
 } // namespace vaz
