@@ -1,6 +1,7 @@
 // A prepared report: pages of positioned drawing items, ready for the printer, a PDF or a preview.
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -10,6 +11,21 @@
 #include "report/ReportTemplate.h"
 
 namespace vaz {
+
+// A chart's points as the data gave them.
+struct PreparedChartSeries {
+    ReportChartType type = ReportChartType::Bar;
+    QString title;
+    QColor color; // invalid: the palette's
+    std::vector<QString> labels;
+    std::vector<double> values;
+};
+struct PreparedChart {
+    std::vector<PreparedChartSeries> series;
+};
+
+// What a cell of a cross-tab is, for its look.
+enum class PreparedCell : uint8_t { None, Header, Value, Total };
 
 // One object placed on a page. Style comes from the template's object; the item keeps only what
 // differs from one placement to the next.
@@ -21,6 +37,8 @@ struct PreparedItem {
     // A memo that shows one numeric expression and nothing else: its value, for the exports that
     // keep numbers as numbers.
     std::optional<double> number;
+    std::shared_ptr<const PreparedChart> chart; // chart: its series
+    PreparedCell cell = PreparedCell::None;     // cross-tab: one item per cell
 };
 
 struct PreparedPage {

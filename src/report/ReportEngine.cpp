@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "report/ReportFormat.h"
@@ -390,6 +391,12 @@ private:
             case ReportObjectKind::CheckBox:
                 item.checked = o.expression ? EvaluateReportExpression(*o.expression, *this).ToBool() : o.checked;
                 break;
+            case ReportObjectKind::Chart: item.chart = Chart(o); break;
+            case ReportObjectKind::CrossTab: {
+                const double bottom = CrossTab(o, b.items);
+                b.height = std::max(b.height, bottom); // the table takes the room it needs
+                continue;
+            }
             default: break;
             }
             if (band.stretched) b.height = std::max(b.height, item.rect.bottom());
@@ -399,6 +406,143 @@ private:
             for (PreparedItem& item : b.items)
                 if (item.object->stretch == ReportStretch::MaxHeight) item.rect.setBottom(b.height);
         return b;
+    }
+
+    // Runs `fn` with each row of the data source as the current one, then restores the row.
+    template <typename Fn>
+    void ForEachRow(Fn&& fn) {
+        if (!data_) return;
+        const size_t keepRow = row_;
+        const bool keepHave = haveRow_;
+        haveRow_ = true;
+        for (size_t r = 0; r < data_->RowCount(); ++r) {
+            row_ = r;
+            fn(r);
+        }
+        row_ = keepRow;
+        haveRow_ = keepHave;
+    }
+
+    // A chart's series over every row of the data: equal labels add up, in the order they come.
+    std::shared_ptr<const PreparedChart> Chart(const ReportObject& o) {
+        auto chart = std::make_shared<PreparedChart>();
+        for (const ReportChartSeries& s : o.series) {
+            PreparedChartSeries out;
+            out.type = s.type;
+            out.title = s.title;
+            out.color = s.color;
+            std::unordered_map<QString, size_t> at;
+            ForEachRow([&](size_t) {
+                if (!s.x || !s.y) return;
+                const QString label = EvaluateReportExpression(*s.x, *this).ToText();
+                const ExprValue v = EvaluateReportExpression(*s.y, *this);
+                if (v.IsNull()) return;
+                auto [it, added] = at.emplace(label, out.labels.size());
+                if (added) {
+                    out.labels.push_back(label);
+                    out.values.push_back(0);
+                }
+                out.values[it->second] += v.ToNumber();
+            });
+            if (s.topN > 0 && static_cast<size_t>(s.topN) < out.values.size()) {
+                std::vector<size_t> order(out.values.size());
+                for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+                std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out.values[a] > out.values[b]; });
+                PreparedChartSeries top = out;
+                top.labels.clear();
+                top.values.clear();
+                double rest = 0;
+                for (size_t i = 0; i < order.size(); ++i) {
+                    if (i < static_cast<size_t>(s.topN)) {
+                        top.labels.push_back(out.labels[order[i]]);
+                        top.values.push_back(out.values[order[i]]);
+                    } else {
+                        rest += out.values[order[i]];
+                    }
+                }
+                top.labels.push_back(s.topNCaption);
+                top.values.push_back(rest);
+                out = std::move(top);
+            }
+            chart->series.push_back(std::move(out));
+        }
+        return chart;
+    }
+
+    // A cross-tab's cells, added to `items` at the object's place in its band: the row field's
+    // values down, the column field's across, in ascending order, each cell the sum of the cell
+    // field over the rows that have both; totals at the right and at the foot. Returns the
+    // table's bottom in the band.
+    double CrossTab(const ReportObject& o, std::vector<PreparedItem>& items) {
+        if (!data_ || (!o.crossDataSet.isEmpty() && o.crossDataSet.compare(data_->Name(), Qt::CaseInsensitive) != 0))
+            return o.top + o.height;
+        const int rf = data_->FieldIndex(o.rowField), cf = data_->FieldIndex(o.columnField),
+                  vf = data_->FieldIndex(o.cellField);
+        if (rf < 0 || vf < 0) return o.top + o.height;
+        auto less = [](const ExprValue& a, const ExprValue& b) { return Compare(a, b) < 0; };
+        std::map<ExprValue, size_t, decltype(less)> rowKeys(less), columnKeys(less);
+        struct Fact {
+            ExprValue row, column;
+            double value;
+        };
+        std::vector<Fact> facts;
+        for (size_t r = 0; r < data_->RowCount(); ++r) {
+            Fact f{data_->Value(r, rf), cf >= 0 ? data_->Value(r, cf) : ExprValue::Text(o.cellField),
+                   data_->Value(r, vf).ToNumber()};
+            rowKeys.emplace(f.row, 0);
+            columnKeys.emplace(f.column, 0);
+            facts.push_back(std::move(f));
+        }
+        size_t i = 0;
+        for (auto& [k, n] : rowKeys) n = i++;
+        i = 0;
+        for (auto& [k, n] : columnKeys) n = i++;
+        const size_t rows = rowKeys.size(), cols = columnKeys.size();
+        std::vector<double> sums((rows + 1) * (cols + 1), 0); // the last row and column: totals
+        for (const Fact& f : facts) {
+            const size_t r = rowKeys.at(f.row), c = columnKeys.at(f.column);
+            sums[r * (cols + 1) + c] += f.value;
+            sums[r * (cols + 1) + cols] += f.value;
+            sums[rows * (cols + 1) + c] += f.value;
+            sums[rows * (cols + 1) + cols] += f.value;
+        }
+        const double headerWidth = o.cellWidth * 1.5, w = o.cellWidth, h = o.cellHeight;
+        auto cell = [&](double x, double y, double width, const QString& text, PreparedCell kind,
+                        std::optional<double> number = std::nullopt) {
+            PreparedItem item;
+            item.object = &o;
+            item.rect = QRectF(o.left + x, o.top + y, width, h);
+            item.text = text;
+            item.cell = kind;
+            item.number = number;
+            items.push_back(std::move(item));
+        };
+        auto value = [](double v) { return ExprValue::Number(v).ToText(); };
+        const QString total = QStringLiteral("Total");
+        cell(0, 0, headerWidth, o.rowField, PreparedCell::Header);
+        for (const auto& [key, c] : columnKeys) cell(headerWidth + c * w, 0, w, key.ToText(), PreparedCell::Header);
+        if (o.rowTotals) cell(headerWidth + cols * w, 0, w, total, PreparedCell::Header);
+        for (const auto& [key, r] : rowKeys) {
+            const double y = (r + 1) * h;
+            cell(0, y, headerWidth, key.ToText(), PreparedCell::Header);
+            for (size_t c = 0; c < cols; ++c) {
+                const double v = sums[r * (cols + 1) + c];
+                cell(headerWidth + c * w, y, w, value(v), PreparedCell::Value, v);
+            }
+            if (o.rowTotals) cell(headerWidth + cols * w, y, w, value(sums[r * (cols + 1) + cols]), PreparedCell::Total,
+                                  sums[r * (cols + 1) + cols]);
+        }
+        double bottom = (rows + 1) * h;
+        if (o.columnTotals) {
+            cell(0, bottom, headerWidth, total, PreparedCell::Total);
+            for (size_t c = 0; c <= cols; ++c) {
+                if (c == cols && !o.rowTotals) break;
+                const double v = sums[rows * (cols + 1) + c];
+                cell(headerWidth + c * w, bottom, w, value(v), PreparedCell::Total, v);
+            }
+            bottom += h;
+        }
+        return o.top + bottom;
     }
 
     const ReportTemplate& t_;

@@ -18,7 +18,15 @@ namespace vaz {
 namespace {
 
 bool HasText(const PreparedItem& item) {
-    return item.object && item.object->kind == ReportObjectKind::Memo && !item.text.trimmed().isEmpty();
+    return item.object &&
+           (item.object->kind == ReportObjectKind::Memo || item.object->kind == ReportObjectKind::CrossTab) &&
+           !item.text.trimmed().isEmpty();
+}
+
+// Where a text item's lines stand: cross-tab numbers to the right, other cells to the left.
+Qt::Alignment AlignOf(const PreparedItem& item) {
+    if (item.cell != PreparedCell::None) return item.number ? Qt::AlignRight : Qt::AlignLeft;
+    return item.object->align;
 }
 
 // The text items of a page in reading order, with the band line each belongs to: items whose
@@ -117,13 +125,14 @@ CharGrid GridOf(const PreparedPage& page) {
             const int c1 = static_cast<int>(std::lround((item->rect.right() - o.gapX) / kTextCellWidth));
             const int width = std::max(1, c1 - c0);
             const QStringList lines = WrappedLines(item->text, width, o.wordWrap);
-            const bool isBold = o.font.bold();
+            const bool isBold = o.font.bold() || item->cell == PreparedCell::Header || item->cell == PreparedCell::Total;
             for (int i = 0; i < lines.size(); ++i) {
-                const QString text = o.justify || (o.align & Qt::AlignLeft) ? lines[i] : lines[i].trimmed();
+                const Qt::Alignment align = AlignOf(*item);
+                const QString text = o.justify || (align & Qt::AlignLeft) ? lines[i] : lines[i].trimmed();
                 const int len = static_cast<int>(text.size());
                 int column = c0;
-                if (o.align & Qt::AlignRight) column = c1 - len;
-                else if (o.align & Qt::AlignHCenter) column = c0 + (width - len) / 2;
+                if (align & Qt::AlignRight) column = c1 - len;
+                else if (align & Qt::AlignHCenter) column = c0 + (width - len) / 2;
                 grid.Put(row + i, column, text, isBold);
             }
         }
@@ -283,10 +292,10 @@ QByteArray ReportAsRtf(const PreparedReport& report, const QString& title) {
                 lineHeight = std::max(lineHeight, fm.height());
                 QByteArray kind = "\\tx";
                 int at = Twips(item->rect.left() + o.gapX);
-                if (o.align & Qt::AlignRight) {
+                if (AlignOf(*item) & Qt::AlignRight) {
                     kind = "\\tqr\\tx";
                     at = Twips(item->rect.right() - o.gapX);
-                } else if (o.align & Qt::AlignHCenter) {
+                } else if (AlignOf(*item) & Qt::AlignHCenter) {
                     kind = "\\tqc\\tx";
                     at = Twips(item->rect.center().x());
                 }

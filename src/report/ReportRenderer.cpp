@@ -2,6 +2,7 @@
 #include "report/ReportRenderer.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <memory>
 #include <zint.h>
+
+#include "report/ReportExpression.h"
 
 namespace vaz {
 
@@ -200,6 +203,177 @@ void Gradient(QPainter& p, const PreparedItem& item) {
     Frame(p, o, r);
 }
 
+// A cross-tab cell: headers and totals shaded and bold, values to the right, all framed.
+void CrossTabCell(QPainter& p, const PreparedItem& item) {
+    const ReportObject& o = *item.object;
+    const bool emphasis = item.cell == PreparedCell::Header || item.cell == PreparedCell::Total;
+    if (emphasis) p.fillRect(item.rect, QColor(0xE8, 0xE8, 0xE8));
+    else if (o.fill.isValid()) p.fillRect(item.rect, o.fill);
+    QFont font = o.font;
+    font.setBold(emphasis || o.font.bold());
+    p.setFont(font);
+    p.setPen(o.fontColor);
+    const Qt::Alignment align = (item.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    p.drawText(item.rect.adjusted(o.gapX + 1, 0, -o.gapX - 1, 0), static_cast<int>(align), item.text);
+    QPen pen(QColor(0x60, 0x60, 0x60));
+    pen.setWidthF(0.5);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(item.rect);
+}
+
+QColor SeriesColor(const PreparedChartSeries& s, size_t index) {
+    static const QColor kPalette[] = {QColor(0x44, 0x72, 0xC4), QColor(0xED, 0x7D, 0x31), QColor(0xA5, 0xA5, 0xA5),
+                                      QColor(0xFF, 0xC0, 0x00), QColor(0x5B, 0x9B, 0xD5), QColor(0x70, 0xAD, 0x47),
+                                      QColor(0x26, 0x44, 0x78), QColor(0x9E, 0x48, 0x0E), QColor(0x63, 0x63, 0x63)};
+    if (s.color.isValid()) return s.color;
+    return kPalette[index % std::size(kPalette)];
+}
+
+// Round steps for an axis: 1, 2 or 5 times a power of ten.
+double NiceStep(double range, int divisions) {
+    if (range <= 0) return 1;
+    const double raw = range / divisions;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * power) return m * power;
+    return 10 * power;
+}
+
+void Legend(QPainter& p, const QRectF& area, const std::vector<std::pair<QString, QColor>>& entries) {
+    const QFontMetricsF fm(p.font());
+    double y = area.top();
+    for (const auto& [text, color] : entries) {
+        if (y + fm.height() > area.bottom()) break;
+        p.fillRect(QRectF(area.left(), y + 2, fm.height() - 4, fm.height() - 4), color);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(area.left() + fm.height(), y, area.width() - fm.height(), fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, area.width() - fm.height()));
+        y += fm.height();
+    }
+}
+
+void PieChart(QPainter& p, const QRectF& area, const PreparedChartSeries& s, bool legend) {
+    double total = 0;
+    for (double v : s.values) total += std::max(0.0, v);
+    const double side = std::min(legend ? area.width() * 0.6 : area.width(), area.height()) - 8;
+    if (side <= 0 || total <= 0) return;
+    const QRectF pie(area.left() + 4, area.top() + (area.height() - side) / 2, side, side);
+    double angle = 90 * 16;
+    std::vector<std::pair<QString, QColor>> entries;
+    for (size_t i = 0; i < s.values.size(); ++i) {
+        const double v = std::max(0.0, s.values[i]);
+        const double span = -v / total * 360 * 16;
+        PreparedChartSeries one;
+        const QColor color = SeriesColor(one, i);
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(color);
+        p.drawPie(pie, static_cast<int>(std::lround(angle)), static_cast<int>(std::lround(span)));
+        angle += span;
+        entries.emplace_back(QStringLiteral("%1 (%2 %)").arg(s.labels[i]).arg(std::lround(v / total * 100)), color);
+    }
+    p.setBrush(Qt::NoBrush);
+    if (legend) Legend(p, QRectF(pie.right() + 8, area.top() + 4, area.right() - pie.right() - 12, area.height() - 8), entries);
+}
+
+void AxisChart(QPainter& p, const QRectF& area, const PreparedChart& chart, bool legend) {
+    // The labels of every series, in order of first appearance.
+    std::vector<QString> labels;
+    double top = 0, bottom = 0;
+    for (const PreparedChartSeries& s : chart.series) {
+        for (size_t i = 0; i < s.labels.size(); ++i) {
+            if (std::find(labels.begin(), labels.end(), s.labels[i]) == labels.end()) labels.push_back(s.labels[i]);
+            top = std::max(top, s.values[i]);
+            bottom = std::min(bottom, s.values[i]);
+        }
+    }
+    if (labels.empty()) return;
+    const QFontMetricsF fm(p.font());
+    const double step = NiceStep(top - bottom, 5);
+    top = std::ceil(top / step) * step;
+    bottom = std::floor(bottom / step) * step;
+    if (top == bottom) top = bottom + step;
+    double axisWidth = 0;
+    for (double v = bottom; v <= top + step / 2; v += step)
+        axisWidth = std::max(axisWidth, fm.horizontalAdvance(ExprValue::Number(v).ToText()));
+    const bool showLegend = legend && chart.series.size() > 1;
+    QRectF plot = area.adjusted(axisWidth + 8, fm.height() / 2 + 4, -8, -fm.height() - 6);
+    if (showLegend) plot.setTop(plot.top() + fm.height() * static_cast<double>(chart.series.size()));
+    if (plot.width() <= 4 || plot.height() <= 4) return;
+    auto yOf = [&](double v) { return plot.bottom() - (v - bottom) / (top - bottom) * plot.height(); };
+    QPen grid(QColor(0xD0, 0xD0, 0xD0));
+    grid.setWidthF(0.5);
+    for (double v = bottom; v <= top + step / 2; v += step) {
+        p.setPen(grid);
+        p.drawLine(QPointF(plot.left(), yOf(v)), QPointF(plot.right(), yOf(v)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(area.left(), yOf(v) - fm.height() / 2, axisWidth + 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   ExprValue::Number(v).ToText());
+    }
+    const double slot = plot.width() / static_cast<double>(labels.size());
+    // Labels under the axis, every k-th when they would run into each other.
+    double widest = 0;
+    for (const QString& l : labels) widest = std::max(widest, fm.horizontalAdvance(l));
+    const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil((widest + 6) / slot)));
+    p.setPen(Qt::black);
+    for (size_t i = 0; i < labels.size(); i += every)
+        p.drawText(QRectF(plot.left() + slot * i - slot * (every - 1) / 2.0, plot.bottom() + 2, slot * every, fm.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(labels[i], Qt::ElideRight, slot * every));
+    size_t bars = 0;
+    for (const PreparedChartSeries& s : chart.series) bars += s.type == ReportChartType::Line ? 0 : 1;
+    size_t bar = 0;
+    for (size_t si = 0; si < chart.series.size(); ++si) {
+        const PreparedChartSeries& s = chart.series[si];
+        const QColor color = SeriesColor(s, si);
+        auto indexOf = [&](const QString& l) {
+            return static_cast<size_t>(std::find(labels.begin(), labels.end(), l) - labels.begin());
+        };
+        if (s.type == ReportChartType::Line) {
+            QPolygonF line;
+            for (size_t i = 0; i < s.values.size(); ++i)
+                line << QPointF(plot.left() + slot * (indexOf(s.labels[i]) + 0.5), yOf(s.values[i]));
+            QPen pen(color, 2);
+            p.setPen(pen);
+            p.drawPolyline(line);
+            p.setBrush(color);
+            for (const QPointF& pt : line) p.drawEllipse(pt, 2.5, 2.5);
+            p.setBrush(Qt::NoBrush);
+        } else {
+            const double groupWidth = slot * 0.75, width = groupWidth / static_cast<double>(std::max<size_t>(1, bars));
+            for (size_t i = 0; i < s.values.size(); ++i) {
+                const double x = plot.left() + slot * indexOf(s.labels[i]) + (slot - groupWidth) / 2 + width * bar;
+                const double y0 = yOf(0), y1 = yOf(s.values[i]);
+                p.fillRect(QRectF(x, std::min(y0, y1), width, std::abs(y1 - y0)), color);
+            }
+            ++bar;
+        }
+    }
+    p.setPen(Qt::black);
+    p.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.right(), yOf(0)));
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    if (showLegend) {
+        std::vector<std::pair<QString, QColor>> entries;
+        for (size_t si = 0; si < chart.series.size(); ++si)
+            entries.emplace_back(chart.series[si].title, SeriesColor(chart.series[si], si));
+        Legend(p, QRectF(plot.left(), area.top() + 2, plot.width(), fm.height() * static_cast<double>(entries.size())), entries);
+    }
+}
+
+void Chart(QPainter& p, const PreparedItem& item) {
+    const ReportObject& o = *item.object;
+    if (o.fill.isValid()) p.fillRect(item.rect, o.fill);
+    if (item.chart && !item.chart->series.empty()) {
+        p.save();
+        p.setClipRect(item.rect, Qt::IntersectClip);
+        p.setFont(o.font);
+        const PreparedChartSeries& first = item.chart->series.front();
+        if (first.type == ReportChartType::Pie) PieChart(p, item.rect, first, o.showLegend);
+        else AxisChart(p, item.rect, *item.chart, o.showLegend);
+        p.restore();
+    }
+    Frame(p, o, item.rect);
+}
+
 QPageLayout LayoutOf(const PreparedPage& page) {
     const bool landscape = page.widthMm > page.heightMm;
     const QSizeF portrait = landscape ? QSizeF(page.heightMm, page.widthMm) : QSizeF(page.widthMm, page.heightMm);
@@ -231,6 +405,8 @@ void PaintReportPage(QPainter& p, const PreparedPage& page) {
         case ReportObjectKind::Barcode: Barcode(p, item); break;
         case ReportObjectKind::CheckBox: CheckBox(p, item); break;
         case ReportObjectKind::Gradient: Gradient(p, item); break;
+        case ReportObjectKind::Chart: Chart(p, item); break;
+        case ReportObjectKind::CrossTab: CrossTabCell(p, item); break;
         }
     }
 }

@@ -147,6 +147,8 @@ bool ReadObject(const QString& element, const Attributes& a, ReportObject& o) {
     else if (element == u"TfrxBarCodeView" || element == u"TfrxBarcode2DView" || element == u"TfrxBarCode2DView") o.kind = ReportObjectKind::Barcode;
     else if (element == u"TfrxCheckBoxView") o.kind = ReportObjectKind::CheckBox;
     else if (element == u"TfrxGradientView") o.kind = ReportObjectKind::Gradient;
+    else if (element == u"TfrxChartView") o.kind = ReportObjectKind::Chart;
+    else if (element == u"TfrxDBCrossView" || element == u"TfrxCrossView") o.kind = ReportObjectKind::CrossTab;
     else return false;
 
     o.name = a.Text("Name");
@@ -244,8 +246,43 @@ bool ReadObject(const QString& element, const Attributes& a, ReportObject& o) {
         o.endColor = a.Color("EndColor", Qt::black);
         o.gradientVertical = a.Text("Style") == u"gsVertical";
         break;
+    case ReportObjectKind::Chart:
+        o.showLegend = a.Bool("ShowLegend", true);
+        break; // the series are child elements
+    case ReportObjectKind::CrossTab: {
+        // Field lists are written one name a line; the first of each is used.
+        auto first = [&](const char* name) {
+            const QString text = a.Text(name);
+            const QStringList names = QString(text).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+            return names.isEmpty() ? QString() : names.first().trimmed();
+        };
+        o.crossDataSet = a.Text("DataSetName", QStringLiteral("Dados"));
+        o.rowField = first("RowFields.Text");
+        o.columnField = first("ColumnFields.Text");
+        o.cellField = first("CellFields.Text");
+        o.rowTotals = a.Bool("ShowRowTotal", true);
+        o.columnTotals = a.Bool("ShowColumnTotal", true);
+        o.cellWidth = std::max(10.0, a.Number("CellWidth", 80));
+        o.cellHeight = std::max(8.0, a.Number("CellHeight", 20));
+        break;
+    }
     }
     return true;
+}
+
+// A chart's series element: its data set's fields as expressions and the kind of series.
+ReportChartSeries ReadSeries(const Attributes& a) {
+    ReportChartSeries s;
+    const QString type = a.Text("SeriesType", a.Text("Type")).toLower();
+    s.type = type.contains(QStringLiteral("pie")) ? ReportChartType::Pie
+             : type.contains(QStringLiteral("line")) ? ReportChartType::Line : ReportChartType::Bar;
+    s.title = a.Text("Title", a.Text("Name"));
+    s.x = ParseReportExpression(a.Text("XSource"));
+    s.y = ParseReportExpression(a.Text("YSource"));
+    s.color = a.Color("Color", QColor());
+    s.topN = std::max(0, static_cast<int>(a.Number("TopN")));
+    s.topNCaption = a.Text("TopNCaption", QStringLiteral("Outros"));
+    return s;
 }
 
 class Reader {
@@ -330,8 +367,19 @@ private:
         while (x_.readNextStartElement()) {
             const QString element = x_.name().toString();
             ReportObject o;
-            if (ReadObject(element, Attributes(x_.attributes()), o)) b.objects.push_back(std::move(o));
-            else if (!t_.skipped.contains(element)) t_.skipped << element;
+            if (ReadObject(element, Attributes(x_.attributes()), o)) {
+                if (o.kind == ReportObjectKind::Chart) {
+                    while (x_.readNextStartElement()) {
+                        if (x_.name() == u"TfrxSeriesItem") o.series.push_back(ReadSeries(Attributes(x_.attributes())));
+                        x_.skipCurrentElement();
+                    }
+                    b.objects.push_back(std::move(o));
+                    continue; // the chart's element is read to its end
+                }
+                b.objects.push_back(std::move(o));
+            } else if (!t_.skipped.contains(element)) {
+                t_.skipped << element;
+            }
             x_.skipCurrentElement();
         }
         page.bands.push_back(std::move(b));

@@ -16,13 +16,25 @@ struct ReportMemoText;
 // Lengths inside a page are in 1/96 inch ("pixels" of the template); paper and margins in mm.
 inline constexpr double kReportUnitsPerMm = 96.0 / 25.4;
 
-enum class ReportObjectKind { Memo, Line, Shape, Picture, Barcode, CheckBox, Gradient };
+enum class ReportObjectKind { Memo, Line, Shape, Picture, Barcode, CheckBox, Gradient, Chart, CrossTab };
 enum class ReportShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 enum class ReportStretch { None, ActualHeight, MaxHeight };
 enum class ReportDisplayKind { Text, Numeric, DateTime, Boolean };
 
 // Frame sides, as the template numbers them.
 enum ReportFrameSide { kFrameLeft = 1, kFrameRight = 2, kFrameTop = 4, kFrameBottom = 8 };
+
+enum class ReportChartType { Bar, Line, Pie };
+
+// One series of a chart: a point per data row, its label from `x` and its value from `y`.
+struct ReportChartSeries {
+    ReportChartType type = ReportChartType::Bar;
+    QString title;
+    std::shared_ptr<ReportExpression> x, y;
+    QColor color;                              // invalid: the chart's palette
+    int topN = 0;                              // more than 0: the largest n points, the rest as one
+    QString topNCaption;
+};
 
 struct ReportObject {
     ReportObjectKind kind = ReportObjectKind::Memo;
@@ -76,6 +88,14 @@ struct ReportObject {
     // Gradient
     QColor beginColor = Qt::white, endColor = Qt::black;
     bool gradientVertical = false;
+    // Chart
+    std::vector<ReportChartSeries> series;
+    bool showLegend = true;
+    // Cross-tab: rows x columns of one data set, the cells a summed measure
+    QString crossDataSet;
+    QString rowField, columnField, cellField;
+    bool rowTotals = true, columnTotals = true; // a total column at the right, a total row at the foot
+    double cellWidth = 80, cellHeight = 20;
 };
 
 enum class ReportBandKind {

@@ -192,7 +192,7 @@ TEST_F(ReportEngineTest, NoRowsNoReport) {
 }
 
 // A template as a designer saves it under a Brazilian Windows: decimal commas, Memo.UTF8W with
-// line breaks, colours as BGR numbers, a dataset name with spaces, script text, a chart we skip.
+// line breaks, colours as BGR numbers, a dataset name with spaces, script text, a chart without series.
 TEST_F(ReportEngineTest, ReadsARealLookingTemplate) {
     const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TfrxReport Version="5.2.3" DotMatrixReport="False" IniFile="\Software\Fast Reports" PreviewOptions.Buttons="4095" ReportOptions.CreateDate="45000,5" ReportOptions.Name="Vendas Mensais" ScriptLanguage="PascalScript" ScriptText.Text="begin&#13;&#10;  ShowMessage('x');&#13;&#10;end.">
@@ -221,7 +221,7 @@ TEST_F(ReportEngineTest, ReadsARealLookingTemplate) {
     const ReportTemplate& t = engine_.Template();
     EXPECT_EQ(engine_.reportName, "Vendas Mensais");
     EXPECT_TRUE(t.hasScript);
-    EXPECT_TRUE(t.skipped.contains("TfrxChartView"));
+    EXPECT_FALSE(t.skipped.contains("TfrxChartView")); // read, though it has no series to draw
     EXPECT_TRUE(t.skipped.contains("TfrxFutureView"));
     ASSERT_EQ(t.pages.size(), 1u);
     const ReportPage& page = t.pages[0];
@@ -252,13 +252,14 @@ TEST_F(ReportEngineTest, ReadsARealLookingTemplate) {
     engine_.SetDataSource(&source);
     ASSERT_TRUE(engine_.PrepareReport());
     const auto& items = engine_.Prepared().pages.at(0).items;
-    ASSERT_GE(items.size(), 1u + 14u);
+    ASSERT_GE(items.size(), 2u + 14u); // the title's memo and chart, two rows of seven
     EXPECT_EQ(items[0].text, "KRN Ltda\r\n");        // the template's variable; ReportTitle is no name we know
-    EXPECT_EQ(items[1].text, "Produto 1");
-    EXPECT_EQ(items[2].text, "2");
-    EXPECT_FALSE(items[5].checked);
-    EXPECT_EQ(items[6].text, "Produto 1");
-    EXPECT_TRUE(items[7 + 5].checked);
+    EXPECT_TRUE(items[1].chart && items[1].chart->series.empty());
+    EXPECT_EQ(items[2].text, "Produto 1");
+    EXPECT_EQ(items[3].text, "2");
+    EXPECT_FALSE(items[6].checked);
+    EXPECT_EQ(items[7].text, "Produto 1");
+    EXPECT_TRUE(items[8 + 5].checked);
     const QString path = dir_.filePath(QStringLiteral("real.pdf"));
     ASSERT_TRUE(ExportReportPdf(engine_.Prepared(), path));
     EXPECT_EQ(test::PdfPageCount(path.toStdString()), 1);
