@@ -98,7 +98,8 @@ size_t Compres(uint8_t* buf, size_t n) {
     return c;
 }
 
-size_t DeCompres(uint8_t* buf, size_t n, size_t capacity) {
+size_t DeCompres(uint8_t* buf, size_t n, size_t capacity, bool* overLimit) {
+    if (overLimit != nullptr) *overLimit = false;
     if (n == 0 || n > UINT_MAX) return n;
     thread_local InflateScratch scratch;
     const size_t limit = std::min(capacity, kMaxRecordPayload);
@@ -110,6 +111,8 @@ size_t DeCompres(uint8_t* buf, size_t n, size_t capacity) {
         if (produced == 0) return n;
         break;
     case InflateEnd::TooLong:
+        if (overLimit != nullptr) *overLimit = true;
+        return n;
     case InflateEnd::Failed:
         return n;
     }

@@ -43,13 +43,14 @@ size_t Compres(uint8_t* buf, size_t n);
 //   the end of the stream are ignored.
 // - zlib reports an error (bad header, bad data, bad checksum, a preset dictionary): raw.
 // - The payload would inflate to more than the limit (a decompression bomb, or simply a frame
-//   outside the protocol's limits): raw, the same as any payload that does not inflate cleanly.
-//   The payload is then at most n bytes, which the caller already holds.
+//   outside the protocol's limits): returns n with buf unchanged and sets *overLimit, so that a
+//   reader can drop the frame; its compressed bytes are no record. The payload is then at most
+//   n bytes, which the caller already holds.
 // - The input is used up before the stream ends, with no error so far (zlib answers
 //   Z_BUF_ERROR, which only means "no progress possible", not bad data): inflation ends there
 //   and the bytes inflated so far are the result. If that is not a single byte (only a header
 //   or part of a block arrived), the payload is taken as raw instead: an empty result would
 //   throw the whole payload away, and a short raw text can begin with a valid zlib header.
-size_t DeCompres(uint8_t* buf, size_t n, size_t capacity);
+size_t DeCompres(uint8_t* buf, size_t n, size_t capacity, bool* overLimit = nullptr);
 
 } // namespace vaz

@@ -22,11 +22,13 @@ InboundFrame FrameReader::ReadFrame() {
     }
     receiveBuffer_.fill(0);
     size_t m = 0;
+    bool overLimit = false;
     if (n > 0) {
         stream_.ReadExact(receiveBuffer_.data(), n);
-        m = DeCompres(receiveBuffer_.data(), n, receiveBuffer_.size());
+        m = DeCompres(receiveBuffer_.data(), n, receiveBuffer_.size(), &overLimit);
     }
-    if (m > kMaxRecordPayload) return {FrameOutcome::Discarded, kind, {}};
+    // Its compressed bytes taken as screen data would be read as control codes.
+    if (overLimit || m > kMaxRecordPayload) return {FrameOutcome::Discarded, kind, {}};
     return {FrameOutcome::Record, kind, std::span<const uint8_t>(receiveBuffer_.data(), m)};
 }
 

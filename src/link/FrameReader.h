@@ -40,7 +40,8 @@ struct InboundFrame {
 // Limits: a frame announcing more than kReceiveBufferSize payload bytes is read to its end in
 // buffer-sized pieces and dropped, so the stream stays in step and the connection goes on. A
 // payload that stays raw but is longer than kMaxRecordPayload (20005 to 20010 bytes) cannot be
-// a host record either and is dropped the same way.
+// a host record either and is dropped the same way, and so is a payload that would inflate to
+// more than kMaxRecordPayload bytes (whatever its own length).
 class FrameReader {
 public:
     // Gives the PrinterNumber for the keep-alive answer; called on the receive thread, so it must

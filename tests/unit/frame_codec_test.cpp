@@ -113,13 +113,16 @@ Bytes Counting(size_t n) {
     return out;
 }
 
-// Runs DeCompres on a buffer of the given capacity followed by guard bytes.
-Bytes RunDeCompres(const Bytes& payload, size_t capacity) {
+// Runs DeCompres on a buffer of the given capacity followed by guard bytes; expectOverLimit: the
+// payload is reported as inflating past the limit.
+Bytes RunDeCompres(const Bytes& payload, size_t capacity, bool expectOverLimit = false) {
     EXPECT_LE(payload.size(), capacity);
     Bytes buf = payload;
     buf.resize(std::max(capacity, payload.size()) + 32, 0x5A);
     std::fill(buf.begin() + payload.size(), buf.begin() + capacity, 0);
-    const size_t m = DeCompres(buf.data(), payload.size(), capacity);
+    bool overLimit = !expectOverLimit;
+    const size_t m = DeCompres(buf.data(), payload.size(), capacity, &overLimit);
+    EXPECT_EQ(overLimit, expectOverLimit) << "over the limit";
     for (size_t i = capacity; i < buf.size(); ++i)
         EXPECT_EQ(buf[i], 0x5A) << "written past capacity at " << i;
     EXPECT_LE(m, capacity);
@@ -144,6 +147,7 @@ TEST(DeCompres, InflatesCompleteStreamsAndKeepsEverythingElseRaw) {
         Bytes payload;
         size_t capacity;
         Bytes expected;
+        bool overLimit = false;
     };
     const Case cases[] = {
         {"zlib stream", stream, kReceiveBufferSize, screen},
@@ -155,12 +159,12 @@ TEST(DeCompres, InflatesCompleteStreamsAndKeepsEverythingElseRaw) {
         {"preset dictionary", withDictionary, kReceiveBufferSize, withDictionary},
         {"header and nothing else", headerOnly, kReceiveBufferSize, headerOnly},
         {"inflates to exactly the record limit", Zlib(exactLimit), kReceiveBufferSize, exactLimit},
-        {"inflates past the record limit", Zlib(overLimit), kReceiveBufferSize, Zlib(overLimit)},
-        {"inflates past a small buffer", stream, 100, stream},
+        {"inflates past the record limit", Zlib(overLimit), kReceiveBufferSize, Zlib(overLimit), true},
+        {"inflates past a small buffer", stream, 100, stream, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RunDeCompres(c.payload, c.capacity), c.expected);
+        EXPECT_EQ(RunDeCompres(c.payload, c.capacity, c.overLimit), c.expected);
     }
 }
 
@@ -192,7 +196,7 @@ TEST(DeCompres, TruncatedStreamYieldsTheBytesInflatedSoFar) {
 TEST(DeCompres, DecompressionBombIsTakenRawWithinTheBuffer) {
     const Bytes bomb = Zlib(Bytes(5 * 1024 * 1024, 0));
     ASSERT_LT(bomb.size(), kReceiveBufferSize);
-    EXPECT_EQ(RunDeCompres(bomb, kReceiveBufferSize), bomb);
+    EXPECT_EQ(RunDeCompres(bomb, kReceiveBufferSize, true), bomb);
 }
 
 } // namespace

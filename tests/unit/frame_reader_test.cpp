@@ -59,6 +59,8 @@ TEST(FrameReader, ReadsRecordsAndDropsWhatExceedsTheLimits) {
     const Bytes text255 = Bytes(255, 'T');
     const Bytes raw20004 = Bytes(kMaxRecordPayload, 'R');
     const Bytes bomb = Zlib(Bytes(5 * 1024 * 1024, 0));
+    const Bytes blanksAtLimit = Bytes(kMaxRecordPayload, ' ');
+    const Bytes blanksOverLimit = Bytes(kMaxRecordPayload + 1, ' ');
     Bytes oversized = Hex({0x03, 0xFF, 0xFF});
     oversized.resize(oversized.size() + DecodeLength(0xFF, 0xFF), 0x78);
     Bytes justOver = Hex({0x03, 0x4E, 0x79}); // 20010 + 1
@@ -92,7 +94,12 @@ TEST(FrameReader, ReadsRecordsAndDropsWhatExceedsTheLimits) {
          {}},
         {"length one over the receive buffer", justOver, FrameOutcome::Discarded, 3, {}},
         {"largest length the host can send", oversized, FrameOutcome::Discarded, 3, {}},
-        {"decompression bomb stays as sent", HostFrame(1, bomb), FrameOutcome::Record, 1, bomb},
+        {"inflates to exactly the record limit", HostFrame(1, Zlib(blanksAtLimit)), FrameOutcome::Record, 1,
+         blanksAtLimit},
+        // Its compressed bytes are no record: queued, they would reach the screen as control codes.
+        {"inflates one byte past the record limit", HostFrame(1, Zlib(blanksOverLimit)), FrameOutcome::Discarded, 1,
+         {}},
+        {"decompression bomb", HostFrame(1, bomb), FrameOutcome::Discarded, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
