@@ -35,9 +35,10 @@ std::string ThreeChars(const uint8_t* p) {
 }
 
 // The record from byte offset on, or its terminating zero when it ends before offset: a hook
-// must never see bytes that lie behind the record's end.
+// must never see bytes that lie behind the record's end. The kind byte is not part of that
+// test: a command of kind 0 has its data like any other.
 const uint8_t* From(const uint8_t* record, size_t offset) {
-    for (size_t i = 0; i < offset; ++i)
+    for (size_t i = 1; i < offset; ++i)
         if (record[i] == 0) return record + i;
     return record + offset;
 }
@@ -80,12 +81,9 @@ bool RecordDispatcher::Procura_str(const uint8_t* record, const std::string& tex
 }
 
 void RecordDispatcher::TrataRegistro(const uint8_t* record) {
-    // The record is a zero-terminated string from byte 0: a zero kind byte leaves it without
-    // tag or data, which makes it an empty screen record.
-    if (record[0] == 0) {
-        if (AutoLoginPasses(record)) ScreenData(record);
-        return;
-    }
+    // The kind byte is not examined: a record of any kind is classified by its tag. A zero there
+    // only ends the record as a string, so the login search and the screen data, which read the
+    // record up to its first zero byte, find nothing in it.
     const std::string tag = TagOf(record);
     if (tag == "###") return Refused();
     if (tag == "***") return AssignNumbers(record);
@@ -94,7 +92,7 @@ void RecordDispatcher::TrataRegistro(const uint8_t* record) {
     if (const HostCommand command = Ver_comando(data); command != HostCommand::None)
         return Command(command, record);
     if (!AutoLoginPasses(record)) return;
-    ScreenData(data);
+    ScreenData(record[0] == 0 ? record : data);
 }
 
 void RecordDispatcher::Refused() {
@@ -108,10 +106,11 @@ void RecordDispatcher::Refused() {
 }
 
 void RecordDispatcher::AssignNumbers(const uint8_t* record) {
-    // Bytes 4-6 and 7-9, each shortened by a zero byte; a record that ends earlier gives shorter
-    // (or empty) numbers, never bytes from behind its end.
-    std::string terminal = ThreeChars(From(record, 4));
-    std::string printer = ThreeChars(From(record, 7));
+    // Bytes 4-6 and 7-9, each shortened by a zero byte of its own: a zero in the terminal's
+    // number does not take the printer's away. A record that ends earlier gives shorter (or
+    // empty) numbers: the buffer holds zeros behind it.
+    std::string terminal = ThreeChars(record + 4);
+    std::string printer = ThreeChars(record + 7);
     state_.link.SetNumbers(terminal, printer);
     frontEnd_.SetStatusPanel(StatusPanel::Numbers, NumbersPanelText(terminal, printer));
 }

@@ -80,7 +80,8 @@ public:
 
     // Handles one record completely. The record lies in a zero-filled record buffer (at least
     // ten bytes, always zero-terminated): byte 0 is the frame's kind, bytes 1-3 the tag, the data
-    // from byte 4. Everything after the record's first zero byte is ignored.
+    // from byte 4 up to the next zero byte. The kind is not examined, but a zero kind leaves a
+    // screen record without data (the record read as a string ends there).
     void TrataRegistro(const uint8_t* record);
 
     // The command named by the two bytes at the start of data (None when they name none).

@@ -144,6 +144,7 @@ TEST(DispatcherCommands, HandEachHookItsDataAndNothingElse) {
          "\x01"
          "007\x1b\x1a",
          "ReportEnd", ""},
+        {"report data in a record of kind 0", z + "007\x1b\x19" + "line 2", "ReportData", "line 2"},
         {"formatted report",
          "\x01"
          "007\x1b\x1b"
