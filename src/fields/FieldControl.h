@@ -53,7 +53,8 @@ public:
     virtual void SetFocus() = 0;
     virtual void Attach(FieldEvents events) = 0;
     virtual const FieldControlParams& Params() const = 0;
-    // The cell under the control's top-left corner, or nothing when it lies off the grid.
+    // The field's first cell, from the control's top-left corner (see FieldCellAt), or nothing
+    // when it lies off the screen's cells.
     virtual std::optional<CellPosition> FirstCell() const = 0;
     // Where typing would go. A control without a caret of its own types after its text.
     virtual TextSelection Selection() const {
@@ -102,7 +103,7 @@ public:
     const FieldControlParams& Params() const override { return params_; }
     std::optional<CellPosition> FirstCell() const override {
         const PixelRect r = CellRect(params_.row, params_.column);
-        return CellAt(r.x, r.y);
+        return FieldCellAt(r.x, r.y);
     }
     void Release() override { delete this; }
 

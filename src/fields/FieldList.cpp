@@ -9,8 +9,10 @@
 namespace vaz {
 
 // Limits the host must respect, and what happens when it does not:
-// - a descriptor whose first cell lies off the 24 x 80 grid still creates its field, so that
-//   the fields after it keep their numbers and the reply keeps its items, but it marks no cell;
+// - a field's first cell is its cell index row x 80 + column, so a column of 80 or more runs
+//   on into the rows below; a descriptor whose cell index lies off the 1920 cells (a row below
+//   the screen, or a column past the last cell) still creates its field, so that the fields
+//   after it keep their numbers and the reply keeps its items, but it marks no cell;
 // - cells past the last screen cell are not marked;
 // - D greater than L is taken as D = L (a field of decimals only);
 // - a length byte below the encoding's range gives L = 0: a field that takes no typing;
@@ -92,7 +94,7 @@ void FieldList::CriaCampos(int row, int column, int length, uint8_t typeCode, ui
 }
 
 bool FieldList::OnGrid(int row, int column) const {
-    return row >= 0 && row < kRows && column >= 0 && column < kColumns;
+    return row >= 0 && row < kRows && column >= 0 && CellIndex(row, column) < kCells;
 }
 
 // A field passing column 79 runs on into the next row; cells past the last one are not marked.

@@ -48,4 +48,15 @@ constexpr std::optional<CellPosition> CellAt(int x, int y) {
     return CellPosition{(y - kGridTop) / kCellHeight, x / kCellWidth};
 }
 
+// The first cell of a field control whose top-left corner is at pixel (x, y). A field may start
+// at a column of 80 or more: its cell is then counted on from its row, as the cell index
+// row x 80 + column, and given back as the row and column of that cell. Nothing when the
+// corner is left of or above the grid, or the index lies past the last cell.
+constexpr std::optional<CellPosition> FieldCellAt(int x, int y) {
+    if (x < 0 || y < kGridTop) return std::nullopt;
+    const int index = ((y - kGridTop) / kCellHeight) * kColumns + x / kCellWidth;
+    if (index >= kCells) return std::nullopt;
+    return CellPosition{index / kColumns, index % kColumns};
+}
+
 } // namespace vaz

@@ -129,7 +129,7 @@ void TKrnEdit::Attach(FieldEvents events) {
 }
 
 std::optional<CellPosition> TKrnEdit::FirstCell() const {
-    return CellAt(x(), y());
+    return FieldCellAt(x(), y());
 }
 
 TextSelection TKrnEdit::Selection() const {

@@ -44,7 +44,7 @@ public:
         const FieldControlParams& Params() const override { return params_; }
         std::optional<CellPosition> FirstCell() const override {
             const PixelRect r = CellRect(params_.row, params_.column);
-            return CellAt(r.x, r.y);
+            return FieldCellAt(r.x, r.y);
         }
         TextSelection Selection() const override { return selection_; }
         void Release() override {

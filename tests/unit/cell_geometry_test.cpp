@@ -31,6 +31,25 @@ TEST(CellGeometry, PixelsOutsideTheGridHaveNoCell) {
     EXPECT_EQ(CellAt(639, 384), (CellPosition{23, 79}));
 }
 
+// A field's first cell is its cell index: a column of 80 or more counts on into the rows below.
+TEST(CellGeometry, FieldCellCountsPastTheRowEndThroughTheCellIndex) {
+    struct Case {
+        int row, col;
+        std::optional<CellPosition> cell;
+    };
+    const Case cases[] = {
+        {5, 10, CellPosition{5, 10}},  {0, 80, CellPosition{1, 0}}, {4, 85, CellPosition{5, 5}},
+        {2, 223, CellPosition{4, 63}}, {22, 159, CellPosition{23, 79}}, {23, 80, std::nullopt},
+        {24, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const PixelRect r = CellRect(c.row, c.col);
+        EXPECT_EQ(FieldCellAt(r.x, r.y), c.cell) << c.row << "," << c.col;
+    }
+    EXPECT_FALSE(FieldCellAt(-8, 1).has_value());
+    EXPECT_FALSE(FieldCellAt(0, 0).has_value());
+}
+
 TEST(CellGeometry, SpanCoversConsecutiveCellsOfOneRow) {
     EXPECT_EQ(CellSpanRect(3, 10, 12), (PixelRect{80, 49, 96, 16}));
 }

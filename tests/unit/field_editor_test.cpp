@@ -192,6 +192,20 @@ TEST_F(FieldEditorTest, TextsRunningPastTheLastCellStopThere) {
     EXPECT_EQ(PlaneAt(23, 74, 6), "x12ABC");
 }
 
+// A field at column 80 or more starts at its cell index, in the row below: leaving it and
+// saving the fields write there.
+TEST_F(FieldEditorTest, AFieldPastColumn79WritesFromItsCellIndex) {
+    Add(4, 85, 3, 'A');
+    Field(0).SetText("abc");
+    FillPlane('x');
+    editor.Saida(0);
+    EXPECT_EQ(PlaneAt(5, 4, 5), "xabcx");
+
+    Field(0).SetText("d");
+    editor.SalvaCampos();
+    EXPECT_EQ(PlaneAt(5, 4, 5), "xd" + std::string(2, '\0') + "x");
+}
+
 TEST_F(FieldEditorTest, SalvaCamposZeroesEachFieldsCellsThenCopiesItsText) {
     Add(2, 10, 5, 'A');        // W = 5
     Add(4, 10, 10, '2');       // W = 13

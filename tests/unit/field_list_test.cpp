@@ -208,6 +208,14 @@ TEST_F(FieldListTest, DescriptorInsideAnEarlierFieldEmptiesItAndMakesItCurrent) 
 
     Add(2, 15, 2, 'A'); // just past field 0: a new field
     EXPECT_EQ(list.Count(), 3);
+
+    // A column of 80 or more is found through the cell index: row 2, column 82 is the cell of
+    // row 3, column 2, inside field 1.
+    ControlOf(1).text = "34";
+    Add(2, 82, 3, 'A');
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(state.fields.CurrentField, 1);
+    EXPECT_EQ(ControlOf(1).text, "");
 }
 
 TEST_F(FieldListTest, ExcluiCamposReleasesInOrderAndResetsTheMap) {
@@ -245,7 +253,8 @@ TEST_F(FieldListTest, OutOfRangeDescriptorsStayInsideTheBuffers) {
         {"numeric past the last cell", Descriptor(23, 79, 224, '0'), 1, {1919}, 298, 224},
         {"row below the screen", Descriptor(24, 0, 5, 'A'), 1, {}, 5, 5},
         {"row 223", {0xFF, 0x20, 0x24, 'A', '0', '0', 0x20}, 1, {}, 5, 5},
-        {"column past 79", Descriptor(0, 80, 5, 'A'), 1, {}, 5, 5},
+        {"column past 79 counts on into the next row", Descriptor(0, 83, 5, 'A'), 1, Run(83, 5), 5, 5},
+        {"column past 79 beyond the last cell", Descriptor(23, 80, 5, 'A'), 1, {}, 5, 5},
         {"row byte below 0x20", {0x01, 0x20, 0x24, 'A', '0', '0', 0x20}, 1, {}, 5, 5},
         {"D greater than L", Descriptor(0, 0, 2, '5'), 1, Run(0, 2), 2, 3},
         {"length byte below the range", {0x20, 0x20, 0x05, 'A', '0', '0', 0x20}, 1, {}, 0, 0},
