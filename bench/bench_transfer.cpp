@@ -1,112 +1,31 @@
 // File transfer over loopback through the whole core: host -> terminal throughput for incompressible
 // blocks, terminal -> host time per block beside Compres alone on the same blocks, CPU per MB.
 //
-// Run: build-rel/bench/bench_transfer [megabytes]. The host's frames are built before timing starts.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
+// The transfers run in rounds; after each terminal -> host transfer, Compres alone runs on the
+// same blocks as many times, so that both see the same load on a shared machine. Each round's
+// ratios are printed, then their medians.
+//
+// Run: build-rel/bench/bench_transfer [megabytes per round] [rounds]. The host's frames are built
+// before timing starts.
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HostFrames.h"
-#include "base/FrontEnd.h"
-#include "base/TimerService.h"
-#include "link/ConnectionView.h"
+#include "LoopbackBench.h"
 #include "link/FrameCodec.h"
-#include "station/MacAddress.h"
-#include "station/TerminalIdentity.h"
-#include "terminal/Terminal.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vaz::bench;
 constexpr size_t kBlock = 20000;
-
-// The main thread's event loop, reduced to what the core posts.
-class LoopFrontEnd : public vaz::FrontEnd {
-public:
-    void ShowBox(vaz::BoxKind, const std::string& text) override {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-    }
-    void SetStatusPanel(vaz::StatusPanel, const std::string&) override {}
-    void RequestRepaint() override {}
-    void ProcessEvents() override { RunFor(std::chrono::milliseconds(1)); }
-    void PostToMain(std::function<void()> work) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(work));
-        cv_.notify_one();
-    }
-    void RunFor(std::chrono::microseconds span) {
-        const auto end = Clock::now() + span;
-        for (;;) {
-            std::function<void()> work;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (!cv_.wait_until(lock, end, [&] { return !queue_.empty(); })) return;
-                work = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            work();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-};
-
-class BenchAdapter : public vaz::AdapterSource {
-public:
-    std::vector<vaz::Adapter> List() const override {
-        return {vaz::Adapter{"eth0", 2, false, 0, true, {0x02, 0, 0, 0, 0, 0x43}}};
-    }
-};
-
-class NoVolume : public vaz::VolumeSerialSource {
-public:
-    std::optional<uint32_t> Serial() const override { return std::nullopt; }
-};
-
-int Listen(uint16_t& port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
-bool ReadAll(int fd, uint8_t* p, size_t n) {
-    while (n > 0) {
-        ssize_t r = read(fd, p, n);
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
@@ -133,17 +52,16 @@ std::vector<uint8_t> ReadClientFrame(int fd) {
     return frame;
 }
 
-double ThreadCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
-
+double ThreadCpuSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
 double ProcessCpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    auto s = [](const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
-    return s(ru.ru_utime) + s(ru.ru_stime);
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 std::vector<uint8_t> RandomBlock(uint32_t seed) {
@@ -179,23 +97,74 @@ std::vector<uint8_t> TextBlock(uint32_t seed) {
 struct Measured {
     double seconds = 0;
     double clientCpu = 0; // the process's CPU time in the phase, less the host thread's own
+    size_t blocks = 0;
+};
+
+// Compres alone on the very same blocks, as many times as they were sent: wall and CPU time per
+// block. On a busy machine the CPU time is the fairer comparison.
+struct Alone {
+    double wall = 0;
+    double cpu = 0;
+};
+Alone CompresAlone(const std::vector<std::vector<uint8_t>>& source, size_t count) {
+    std::vector<uint8_t> buf(vaz::kSendBufferSize);
+    auto t0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(buf.data(), source[i % 16].data(), kBlock);
+        vaz::Compres(buf.data(), kBlock);
+    }
+    return Alone{std::chrono::duration<double>(Clock::now() - t0).count() / double(count),
+                 (ThreadCpuSeconds() - c0) / double(count)};
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One direction's rounds: time and CPU per block in the transfer and in Compres alone.
+struct Rounds {
+    std::vector<double> wallRatio, cpuRatio, wallUs, cpuUs, aloneWallUs, aloneCpuUs, cpuMsPerMb, mbPerSecond;
+    void Add(const char* what, int round, const Measured& m, Alone alone) {
+        const double us = m.seconds / double(m.blocks) * 1e6;
+        const double cpu = m.clientCpu / double(m.blocks) * 1e6;
+        const double moved = double(m.blocks * kBlock) / 1e6;
+        wallUs.push_back(us);
+        cpuUs.push_back(cpu);
+        aloneWallUs.push_back(alone.wall * 1e6);
+        aloneCpuUs.push_back(alone.cpu * 1e6);
+        wallRatio.push_back(us / (alone.wall * 1e6));
+        cpuRatio.push_back(cpu / (alone.cpu * 1e6));
+        cpuMsPerMb.push_back(m.clientCpu * 1e3 / moved);
+        mbPerSecond.push_back(moved / m.seconds);
+        std::printf("  round %d %-16s wall %7.1f us/block vs Compres alone %7.1f: %.3f;"
+                    " CPU %7.1f us/block vs %7.1f: %.3f\n",
+                    round, what, us, alone.wall * 1e6, wallRatio.back(), cpu, alone.cpu * 1e6,
+                    cpuRatio.back());
+    }
+    void Summary(const char* what) const {
+        std::printf(
+            "terminal -> host, %-16s median of %zu rounds: wall %7.1f us/block vs Compres alone %7.1f:"
+            " ratio %.3f; client CPU %7.1f us/block vs Compres alone %7.1f: ratio %.3f  (%.1f MB/s;"
+            " %.2f ms CPU per MB)\n",
+            what, cpuRatio.size(), Median(wallUs), Median(aloneWallUs), Median(wallRatio), Median(cpuUs),
+            Median(aloneCpuUs), Median(cpuRatio), Median(mbPerSecond), Median(cpuMsPerMb));
+    }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const size_t blocks = size_t(megabytes) * 1000 * 1000 / kBlock;
 
-    uint16_t port;
-    int listener = Listen(port);
-    auto dir = std::filesystem::temp_directory_path() / ("vaz-bench-transfer-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "locks");
-    std::ofstream(dir / "vazavovu.ini")
-        << "[Parametros]\r\nHost=127.0.0.1\r\nPorta=" << port << "\r\nTeclaEsc=1\r\nCopia=C\r\n";
-    const std::string received = (dir / "recebido.bin").string();
-    const std::string textFile = (dir / "texto.txt").string();
-    const std::string randomFile = (dir / "aleatorio.bin").string();
+    LoopbackTerminal bench("vaz-bench-transfer", 'C', 0x43);
+    LoopFrontEnd& fe = bench.frontEnd;
+    const std::string received = (bench.dir / "recebido.bin").string();
+    const std::string textFile = (bench.dir / "texto.txt").string();
+    const std::string randomFile = (bench.dir / "aleatorio.bin").string();
 
     // Everything the host sends and the files the terminal sends, built before any timing.
     std::vector<std::vector<uint8_t>> randomFrames;
@@ -225,120 +194,102 @@ int main(int argc, char** argv) {
     const auto end = vaz::host::EncodeHostFrame(4, std::string_view());
     const auto ready = vaz::host::EncodeHostFrame(6, std::string_view());
 
-    LoopFrontEnd fe;
-    vaz::NullConnectionView view;
-    vaz::NullTimerService timers;
-    BenchAdapter adapters;
-    NoVolume volume;
-    auto state = std::make_unique<vaz::TerminalState>();
-    state->startup.ExeDir = dir.string() + "/";
-    vaz::TerminalOptions options;
-    options.lockDir = (dir / "locks").string();
-    options.adapters = &adapters;
-    options.volume = &volume;
-    vaz::Terminal terminal(*state, fe, view, timers, options);
-
-    Measured rx, txTextRun, txRandomRun;
-    size_t txTextBlocks = 0, txRandomBlocks = 0;
-    std::atomic<bool> hostDone{false};
+    // The host thread runs one phase each time the main thread asks for it (0 reception, 1 text
+    // sent, 2 incompressible sent, 3 the end) and counts the phases it is through with.
+    std::atomic<int> request{-1}, completed{0};
+    Measured measured[3];
     bool ok = true;
     std::thread host([&] {
-        int fd = accept(listener, nullptr, nullptr);
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        uint8_t ident[24];
-        ReadAll(fd, ident, sizeof ident);
+        int fd = bench.AcceptClient();
         WriteAll(fd, vaz::host::EncodeHostFrame(1, "***007003"));
-
-        // Host -> terminal.
-        WriteAll(fd, rxCommand);
-        ReadClientFrame(fd); // the request
-        auto t0 = Clock::now();
-        double c0 = ThreadCpuSeconds();
-        double p0 = ProcessCpuSeconds();
-        for (size_t i = 0; i < blocks && ok; ++i) {
-            WriteAll(fd, randomFrames[i % 16]);
-            ok = ReadClientFrame(fd) == std::vector<uint8_t>{6};
-        }
-        WriteAll(fd, end);
-        ok = ok && ReadClientFrame(fd).size() == 10; // the status
-        rx.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        rx.clientCpu = (ProcessCpuSeconds() - p0) - (ThreadCpuSeconds() - c0);
-
-        // Terminal -> host.
-        auto send = [&](const std::vector<uint8_t>& command, Measured& m, size_t& count) {
+        auto receive = [&](Measured& m) {
+            WriteAll(fd, rxCommand);
+            ReadClientFrame(fd); // the request
+            auto t0 = Clock::now();
+            double c0 = ThreadCpuSeconds();
+            double p0 = ProcessCpuSeconds();
+            for (size_t i = 0; i < blocks && ok; ++i) {
+                WriteAll(fd, randomFrames[i % 16]);
+                ok = ReadClientFrame(fd) == std::vector<uint8_t>{6};
+            }
+            WriteAll(fd, end);
+            ok = ok && ReadClientFrame(fd).size() == 10; // the status
+            m.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            m.clientCpu = (ProcessCpuSeconds() - p0) - (ThreadCpuSeconds() - c0);
+            m.blocks = blocks;
+        };
+        auto send = [&](const std::vector<uint8_t>& command, Measured& m) {
             WriteAll(fd, command);
             ReadClientFrame(fd); // the request
             auto s0 = Clock::now();
             double h0 = ThreadCpuSeconds();
             double q0 = ProcessCpuSeconds();
+            m.blocks = 0;
             for (;;) {
                 WriteAll(fd, ready);
                 auto frame = ReadClientFrame(fd);
                 if (frame.empty() || frame[0] != 7) break;
-                ++count;
+                ++m.blocks;
             }
-            ok = ok && ReadClientFrame(fd).size() == 10;
+            ok = ok && ReadClientFrame(fd).size() == 10 && m.blocks == blocks;
             m.seconds = std::chrono::duration<double>(Clock::now() - s0).count();
             m.clientCpu = (ProcessCpuSeconds() - q0) - (ThreadCpuSeconds() - h0);
         };
-        send(txText, txTextRun, txTextBlocks);
-        send(txRandom, txRandomRun, txRandomBlocks);
-        hostDone = true;
+        for (;;) {
+            int phase;
+            while ((phase = request.load()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (phase == 0) receive(measured[0]);
+            if (phase == 1) send(txText, measured[1]);
+            if (phase == 2) send(txRandom, measured[2]);
+            request = -1;
+            ++completed;
+            if (phase == 3) break;
+        }
         uint8_t sink[64];
         while (read(fd, sink, sizeof sink) > 0) {
         }
         close(fd);
     });
 
+    vaz::Terminal& terminal = *bench.terminal;
     if (!terminal.Conecta()) {
         std::fprintf(stderr, "connect failed\n");
         return 1;
     }
-    while (!hostDone)
-        fe.RunFor(std::chrono::milliseconds(10));
+    auto run = [&](int phase) {
+        const int before = completed.load();
+        request = phase;
+        while (completed.load() == before)
+            fe.RunFor(std::chrono::milliseconds(10));
+    };
+    const double mb = double(blocks * kBlock) / 1e6;
+    std::printf("transfer of %zu blocks of %zu bytes (%.0f MB) each way, loopback, %d rounds\n", blocks,
+                kBlock, mb, rounds);
+    std::vector<double> rxMbPerSecond, rxCpuMsPerMb;
+    Rounds text, random;
+    bool fileOk = true;
+    for (int round = 1; round <= rounds && ok; ++round) {
+        run(0);
+        fileOk = fileOk && std::filesystem::file_size(received) == blocks * kBlock;
+        rxMbPerSecond.push_back(mb / measured[0].seconds);
+        rxCpuMsPerMb.push_back(measured[0].clientCpu * 1e3 / mb);
+        std::printf("  round %d host -> terminal, incompressible: %8.1f MB/s; client CPU %.2f ms per MB\n",
+                    round, rxMbPerSecond.back(), rxCpuMsPerMb.back());
+        run(1);
+        text.Add("text:", round, measured[1], CompresAlone(textBlocks, measured[1].blocks));
+        run(2);
+        random.Add("incompressible:", round, measured[2], CompresAlone(randomBlocks, measured[2].blocks));
+    }
+    run(3);
     terminal.Desconecta();
     host.join();
-    close(listener);
 
-    // Compres alone on the very same blocks, as many times as they were sent.
-    // Wall time and CPU time per block: on a busy machine the CPU time is the fairer comparison.
-    struct Alone {
-        double wall = 0;
-        double cpu = 0;
-    };
-    auto compresAlone = [&](const std::vector<std::vector<uint8_t>>& source, size_t count) {
-        std::vector<uint8_t> buf(vaz::kSendBufferSize);
-        auto t0 = Clock::now();
-        const double c0 = ThreadCpuSeconds();
-        for (size_t i = 0; i < count; ++i) {
-            std::memcpy(buf.data(), source[i % 16].data(), kBlock);
-            vaz::Compres(buf.data(), kBlock);
-        }
-        return Alone{std::chrono::duration<double>(Clock::now() - t0).count() / double(count),
-                     (ThreadCpuSeconds() - c0) / double(count)};
-    };
-    const Alone compresText = compresAlone(textBlocks, txTextBlocks);
-    const Alone compresRandom = compresAlone(randomBlocks, txRandomBlocks);
-    const bool fileOk = std::filesystem::file_size(received) == blocks * kBlock;
-    std::filesystem::remove_all(dir);
-
-    const double mb = double(blocks * kBlock) / 1e6;
-    std::printf("transfer of %zu blocks of %zu bytes (%.0f MB) each way, loopback\n", blocks, kBlock, mb);
-    std::printf("host -> terminal, incompressible: %8.1f MB/s   (%.3f s; client CPU %.2f ms per MB)\n",
-                mb / rx.seconds, rx.seconds, rx.clientCpu * 1e3 / mb);
-    auto perBlock = [&](const char* what, const Measured& m, size_t count, Alone compres) {
-        const double us = m.seconds / double(count) * 1e6;
-        const double cpuUs = m.clientCpu / double(count) * 1e6;
-        const double moved = double(count * kBlock) / 1e6;
-        std::printf("terminal -> host, %-16s wall %7.1f us/block vs Compres alone %7.1f: ratio %.3f;"
-                    " client CPU %7.1f us/block vs Compres alone %7.1f: ratio %.3f  (%.1f MB/s; %.2f ms CPU "
-                    "per MB)\n",
-                    what, us, compres.wall * 1e6, us / (compres.wall * 1e6), cpuUs, compres.cpu * 1e6,
-                    cpuUs / (compres.cpu * 1e6), moved / m.seconds, m.clientCpu * 1e3 / moved);
-    };
-    perBlock("text:", txTextRun, txTextBlocks, compresText);
-    perBlock("incompressible:", txRandomRun, txRandomBlocks, compresRandom);
+    std::printf(
+        "host -> terminal, incompressible: median of %zu rounds %8.1f MB/s; client CPU %.2f ms per MB\n",
+        rxMbPerSecond.size(), Median(rxMbPerSecond), Median(rxCpuMsPerMb));
+    text.Summary("text:");
+    random.Summary("incompressible:");
     if (!ok || !fileOk) {
         std::fprintf(stderr, "the exchange went wrong (frames or file size)\n");
         return 1;
