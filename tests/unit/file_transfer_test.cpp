@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "support/CaseName.h"
@@ -229,40 +230,82 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileSending,
                                            SendCase{"one_block_and_a_bit", 20001, {20000, 1}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FileSendingFailures, CancelHostRefusalAndLocalFilesThatCannotBeRead) {
-    {
-        TransferRig rig;
-        WriteFile(rig.dir / "c.dat", Pattern(50000));
-        rig.Tx("c.dat", "C");
-        rig.Host(6);
-        rig.Sent();
-        rig.transfer.CancelRequested = true;
-        rig.exchange.Pump();
-        EXPECT_EQ(rig.Sent(), (Frames{Empty(4), StatusDone()})) << "cancel";
-    }
-    {
-        TransferRig rig;
-        WriteFile(rig.dir / "h.dat", "x");
-        rig.Tx("h.dat", "H");
-        rig.Sent();
-        rig.Host(21);
-        EXPECT_EQ(rig.Sent(), Frames{StatusFailed()}) << "host cannot open";
-        EXPECT_EQ(LastBox(rig.frontEnd), "Erro de OPEN no HOST !!!");
-    }
-    {
-        TransferRig rig;
-        rig.Tx("falta.dat", "F");
-        EXPECT_EQ(rig.Sent(), Frames{StatusFailed()}) << "missing file: no request";
-        EXPECT_EQ(LastBox(rig.frontEnd), "(2) Erro ao abrir o arquivo " + rig.dir.Path() + "/falta.dat !!!");
-    }
-    {
-        TransferRig rig;
-        std::filesystem::create_directory(rig.dir / "pasta");
-        rig.Tx("pasta", "P");
-        EXPECT_EQ(rig.Sent(), Frames{StatusFailed()}) << "a directory";
-        EXPECT_EQ(LastBox(rig.frontEnd), "(21) Erro ao abrir o arquivo " + rig.dir.Path() + "/pasta !!!");
-    }
+// Each way a sending ends early: every frame from the start, and the last box (<dir> stands for
+// the program's directory).
+struct SendEndCase {
+    const char* name;
+    const char* local;                         // the local path the host names
+    std::function<void(TransferRig&)> prepare; // the local file
+    std::function<void(TransferRig&)> act;     // after the command
+    Frames frames;
+    std::string box; // empty: none
+};
+void PrintTo(const SendEndCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class SendingEnds : public ::testing::TestWithParam<SendEndCase> {};
+
+TEST_P(SendingEnds, WithTheirFramesAndBox) {
+    const SendEndCase& c = GetParam();
+    TransferRig rig;
+    if (c.prepare) c.prepare(rig);
+    rig.Tx(c.local, "ARQ");
+    if (c.act) c.act(rig);
+    EXPECT_EQ(rig.Sent(), c.frames);
+    std::string box = c.box;
+    if (auto at = box.find("<dir>"); at != std::string::npos) box.replace(at, 5, rig.dir.Path());
+    EXPECT_EQ(LastBox(rig.frontEnd), box);
+    EXPECT_FALSE(rig.exchange.Running());
+    EXPECT_FALSE(rig.panel.visible);
+    EXPECT_FALSE(rig.drain.Held());
+    rig.Host(6); // a late ready finds nothing to send
+    EXPECT_TRUE(rig.Sent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendingEnds,
+    ::testing::Values(
+        SendEndCase{
+            "cancelled", "c.dat", [](TransferRig& r) { WriteFile(r.dir / "c.dat", Pattern(50000)); },
+            [](TransferRig& r) {
+                r.Host(6);
+                r.transfer.CancelRequested = true;
+                r.exchange.Pump();
+            },
+            Frames{Request('R', "ARQ"), Block(Pattern(50000).substr(0, 20000)), Empty(4), StatusDone()}, ""},
+        SendEndCase{"host_cannot_open", "h.dat", [](TransferRig& r) { WriteFile(r.dir / "h.dat", "x"); },
+                    [](TransferRig& r) { r.Host(21); }, Frames{Request('R', "ARQ"), StatusFailed()},
+                    "Erro de OPEN no HOST !!!"},
+        SendEndCase{"missing_file", "falta.dat", nullptr, nullptr, Frames{StatusFailed()},
+                    "(2) Erro ao abrir o arquivo <dir>/falta.dat !!!"},
+        SendEndCase{"a_directory", "pasta",
+                    [](TransferRig& r) { std::filesystem::create_directory(r.dir / "pasta"); }, nullptr,
+                    Frames{StatusFailed()}, "(21) Erro ao abrir o arquivo <dir>/pasta !!!"},
+        // Reading this process's memory at address 0 fails: a regular file whose read errs.
+        SendEndCase{"read_error", "/proc/self/mem", nullptr, [](TransferRig& r) { r.Host(6); },
+                    Frames{Request('R', "ARQ"), Empty(4), StatusFailed()},
+                    "Erro de leitura do arquivo /proc/self/mem !!!\rInput/output error"},
+        SendEndCase{"connection_dropped", "d.dat",
+                    [](TransferRig& r) { WriteFile(r.dir / "d.dat", Pattern(50000)); },
+                    [](TransferRig& r) {
+                        r.Host(6);
+                        r.link.LinkUp = false;
+                        r.exchange.ConnectionEnded();
+                    },
+                    Frames{Request('R', "ARQ"), Block(Pattern(50000).substr(0, 20000))},
+                    "Conexão encerrada durante a transferência !!!"},
+        SendEndCase{"block_cannot_be_written", "w.dat",
+                    [](TransferRig& r) { WriteFile(r.dir / "w.dat", "bloco"); },
+                    [](TransferRig& r) {
+                        r.stream.FailWrites("Broken pipe");
+                        r.Host(6);
+                        EXPECT_EQ(r.disconnects, 1);
+                        ASSERT_EQ(r.frontEnd.boxes.size(), 2u);
+                        EXPECT_EQ(r.frontEnd.boxes[0].text, "Erro de transmissão !!!\rBroken pipe");
+                    },
+                    Frames{Request('R', "ARQ")}, "Conexão encerrada durante a transferência !!!"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileSendingFailures, AFileNamedInAnotherLetterCaseIsFound) {
     TransferRig rig;

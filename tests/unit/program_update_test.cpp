@@ -2,7 +2,10 @@
 // way it can fail leaving the program file whole.
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -124,6 +127,27 @@ TEST(ProgramUpdate, AProgramThatCannotStartIsPutBackAndThisOneGoesOn) {
                                           "O programa anterior foi restaurado.\rExec format error");
 }
 
+// While it lives, no file of this process may grow past limit bytes: a write beyond fails with
+// EFBIG (the signal that would end the process is ignored meanwhile), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lower = previous_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
 // Each way an update ends without a new program: the frames after the request, the disconnects,
 // and the box; the program file is the old one, byte for byte, and no download is left behind.
 struct FailureCase {
@@ -170,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                         r.exchange.Pump();
                     },
                     Frames{Empty(6), Empty(4)}, 1, ""},
+        FailureCase{"write_failed",
+                    [](UpdateRig& r) {
+                        FileSizeLimit limit(30000); // the second block does not fit
+                        r.Serve(NewProgram());
+                    },
+                    Frames{Empty(6), Empty(21)}, 1, "Erro de gravação !!!\rFile too large"},
         FailureCase{"connection_ended",
                     [](UpdateRig& r) {
                         r.Serve(NewProgram().substr(0, 30000));
