@@ -204,16 +204,19 @@ void TFrmGrid::StretchColumns() {
     for (const int w : bestWidths_)
         sum += w;
     if (columns == 0 || sum <= 0) return;
-    int available = cxGTV_con_->viewport()->width();
-    if (model_->GroupingColumnCount() > 0) available -= cxGTV_con_->indentation();
+    // While grouped, the data rows' first cell starts after the tree's indentation (one step for
+    // the group rows' expand button, one for the level): the first column gets that room on top
+    // of its own, or its text would be cut away.
+    const int treeIndent = model_->GroupingColumnCount() > 0 ? 2 * cxGTV_con_->indentation() : 0;
+    const int available = cxGTV_con_->viewport()->width() - treeIndent;
     QHeaderView* header = cxGTV_con_->header();
     int used = 0;
     for (int c = 0; c < columns; ++c) {
         int width = static_cast<int>(static_cast<long long>(bestWidths_[c]) * available / sum);
         if (c == columns - 1 && available >= sum) width = available - used;
         width = std::max(width, minWidths_[c]);
-        header->resizeSection(c, width);
         used += width;
+        header->resizeSection(c, c == 0 ? width + treeIndent : width);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +128,33 @@ TEST(TFrmGrid, ClickingAHeaderSortsAndThePositionIsTheSortedOne) {
     ASSERT_TRUE(c.position.has_value());
     EXPECT_EQ(*c.position, 2u) << "Duda, Caio, Bia, Ana";
     EXPECT_EQ(RecordText(w, c), "Bia");
+}
+
+// Grouped, the data rows sit one level down the tree: their first cell must still have room for
+// its text, and the columns still fill the view, no more.
+TEST(TFrmGrid, GroupedRowsKeepTheirFirstColumnsText) {
+    TFrmGrid w;
+    w.Prepare(Table({{GridAlignment::Right, 48, "C\xf3" "digo"}, {GridAlignment::Left, 160, "Nome"},
+                     {GridAlignment::Centre, 24, "UF"}},
+                    {{"000101", "Padaria P\xe3o Quente", "SP"}, {"000102", "Mercearia", "RJ"},
+                     {"000103", "A\xe7ougue", "SP"}}));
+    w.show();
+    QApplication::processEvents();
+    w.GroupBy(2);
+    QApplication::processEvents();
+    GridItemModel& m = *w.Model();
+    for (int record = 0; record < 3; ++record) {
+        const QModelIndex cell = m.IndexOfRecord(record);
+        ASSERT_TRUE(cell.parent().isValid()) << "a data row inside its group";
+        const QString text = m.Text(record, 0);
+        const int margin = w.View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.View()) + 1;
+        const int room = w.View()->visualRect(cell).width() - 2 * margin;
+        EXPECT_EQ(w.View()->fontMetrics().elidedText(text, Qt::ElideRight, room), text) << "record " << record;
+    }
+    const QHeaderView* h = w.View()->header();
+    const int total = h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2);
+    EXPECT_GE(total, w.View()->viewport()->width() - 1);
+    EXPECT_LE(total, w.View()->viewport()->width() + 1);
 }
 
 TEST(TFrmGrid, GroupingCountsGroupRowsAsDisplayedAndAGroupRowChoosesNothing) {
