@@ -39,7 +39,15 @@ struct PreparedItem {
     std::optional<double> number;
     std::shared_ptr<const PreparedChart> chart; // chart: its series
     PreparedCell cell = PreparedCell::None;     // cross-tab: one item per cell
+    QString html;                               // rich text: its styled text (`text` holds it plain)
 };
+
+// Items whose text the preview searches and the text exports carry.
+inline bool ShowsText(const PreparedItem& item) {
+    if (!item.object || item.text.trimmed().isEmpty()) return false;
+    const ReportObjectKind k = item.object->kind;
+    return k == ReportObjectKind::Memo || k == ReportObjectKind::CrossTab || k == ReportObjectKind::RichText;
+}
 
 struct PreparedPage {
     double widthMm = 210, heightMm = 297;

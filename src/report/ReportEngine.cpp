@@ -3,12 +3,14 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
 
 #include "report/ReportFormat.h"
+#include "report/ReportRichText.h"
 
 namespace vaz {
 
@@ -129,6 +131,11 @@ private:
             for (const ReportObject& o : b.objects) {
                 if (o.compiled)
                     for (const auto& part : o.compiled->parts) Register(b, part.expr);
+                if (o.rich)
+                    for (const ReportRichParagraph& p : o.rich->paragraphs)
+                        for (const ReportRichRun& run : p.runs)
+                            if (run.compiled)
+                                for (const auto& part : run.compiled->parts) Register(b, part.expr);
                 Register(b, o.expression);
             }
             switch (b.kind) {
@@ -392,6 +399,18 @@ private:
                 item.checked = o.expression ? EvaluateReportExpression(*o.expression, *this).ToBool() : o.checked;
                 break;
             case ReportObjectKind::Chart: item.chart = Chart(o); break;
+            case ReportObjectKind::RichText:
+                RichText(o, item);
+                if (band.stretched && o.stretch != ReportStretch::None) {
+                    QTextDocument doc;
+                    doc.setDocumentMargin(0);
+                    doc.setDefaultFont(o.font);
+                    doc.setHtml(item.html);
+                    doc.setTextWidth(std::max(1.0, o.width - 2 * o.gapX));
+                    const double needed = doc.size().height() + 2 * o.gapY;
+                    if (o.stretch == ReportStretch::ActualHeight || needed > o.height) item.rect.setHeight(needed);
+                }
+                break;
             case ReportObjectKind::CrossTab: {
                 const double bottom = CrossTab(o, b.items);
                 b.height = std::max(b.height, bottom); // the table takes the room it needs
@@ -421,6 +440,28 @@ private:
         }
         row_ = keepRow;
         haveRow_ = keepHave;
+    }
+
+    // A rich text's runs with their expressions filled in: as HTML to draw, as plain text to
+    // search and export.
+    void RichText(const ReportObject& o, PreparedItem& item) {
+        if (!o.rich) return;
+        std::unordered_map<const ReportRichRun*, QString> shown;
+        QStringList lines;
+        for (const ReportRichParagraph& p : o.rich->paragraphs) {
+            QString line;
+            for (const ReportRichRun& run : p.runs) {
+                QString text;
+                if (run.compiled)
+                    for (const auto& part : run.compiled->parts)
+                        text += part.expr ? Display(o, EvaluateReportExpression(*part.expr, *this)) : part.literal;
+                shown[&run] = text;
+                line += text;
+            }
+            lines << line;
+        }
+        item.text = lines.join(u'\n');
+        item.html = ReportRichHtml(*o.rich, [&](const ReportRichRun& run) { return shown[&run]; });
     }
 
     // A chart's series over every row of the data: equal labels add up, in the order they come.
@@ -507,6 +548,7 @@ private:
             sums[rows * (cols + 1) + cols] += f.value;
         }
         const double headerWidth = o.cellWidth * 1.5, w = o.cellWidth, h = o.cellHeight;
+        const bool rowTotals = o.rowTotals && cf >= 0; // one column needs no total beside it
         auto cell = [&](double x, double y, double width, const QString& text, PreparedCell kind,
                         std::optional<double> number = std::nullopt) {
             PreparedItem item;
@@ -521,7 +563,7 @@ private:
         const QString total = QStringLiteral("Total");
         cell(0, 0, headerWidth, o.rowField, PreparedCell::Header);
         for (const auto& [key, c] : columnKeys) cell(headerWidth + c * w, 0, w, key.ToText(), PreparedCell::Header);
-        if (o.rowTotals) cell(headerWidth + cols * w, 0, w, total, PreparedCell::Header);
+        if (rowTotals) cell(headerWidth + cols * w, 0, w, total, PreparedCell::Header);
         for (const auto& [key, r] : rowKeys) {
             const double y = (r + 1) * h;
             cell(0, y, headerWidth, key.ToText(), PreparedCell::Header);
@@ -529,14 +571,14 @@ private:
                 const double v = sums[r * (cols + 1) + c];
                 cell(headerWidth + c * w, y, w, value(v), PreparedCell::Value, v);
             }
-            if (o.rowTotals) cell(headerWidth + cols * w, y, w, value(sums[r * (cols + 1) + cols]), PreparedCell::Total,
+            if (rowTotals) cell(headerWidth + cols * w, y, w, value(sums[r * (cols + 1) + cols]), PreparedCell::Total,
                                   sums[r * (cols + 1) + cols]);
         }
         double bottom = (rows + 1) * h;
         if (o.columnTotals) {
             cell(0, bottom, headerWidth, total, PreparedCell::Total);
             for (size_t c = 0; c <= cols; ++c) {
-                if (c == cols && !o.rowTotals) break;
+                if (c == cols && !rowTotals) break;
                 const double v = sums[rows * (cols + 1) + c];
                 cell(headerWidth + c * w, bottom, w, value(v), PreparedCell::Total, v);
             }
@@ -583,8 +625,13 @@ private:
 bool UsesTotalPages(const ReportTemplate& t) {
     for (const ReportPage& p : t.pages)
         for (const ReportBand& b : p.bands)
-            for (const ReportObject& o : b.objects)
+            for (const ReportObject& o : b.objects) {
                 if (o.compiled && o.compiled->usesTotalPages) return true;
+                if (o.rich)
+                    for (const ReportRichParagraph& para : o.rich->paragraphs)
+                        for (const ReportRichRun& run : para.runs)
+                            if (run.compiled && run.compiled->usesTotalPages) return true;
+            }
     return false;
 }
 

@@ -18,9 +18,7 @@ namespace vaz {
 namespace {
 
 bool HasText(const PreparedItem& item) {
-    return item.object &&
-           (item.object->kind == ReportObjectKind::Memo || item.object->kind == ReportObjectKind::CrossTab) &&
-           !item.text.trimmed().isEmpty();
+    return ShowsText(item);
 }
 
 // Where a text item's lines stand: cross-tab numbers to the right, other cells to the left.

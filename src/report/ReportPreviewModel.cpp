@@ -87,8 +87,7 @@ int ReportPreviewModel::Find(const QString& text) {
     for (size_t p = 0; p < report_->pages.size(); ++p) {
         const auto& items = report_->pages[p].items;
         for (size_t i = 0; i < items.size(); ++i)
-            if ((items[i].object->kind == ReportObjectKind::Memo || items[i].object->kind == ReportObjectKind::CrossTab) &&
-                items[i].text.contains(text, Qt::CaseInsensitive))
+            if (ShowsText(items[i]) && items[i].text.contains(text, Qt::CaseInsensitive))
                 hits_.push_back({static_cast<int>(p), static_cast<int>(i), items[i].rect});
     }
     if (hits_.empty()) return 0;

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPolygonF>
+#include <QTextDocument>
 #include <cmath>
 #include <memory>
 #include <zint.h>
@@ -201,6 +202,27 @@ void Gradient(QPainter& p, const PreparedItem& item) {
     g.setColorAt(1, o.endColor.isValid() ? o.endColor : QColor(Qt::black));
     p.fillRect(r, g);
     Frame(p, o, r);
+}
+
+// Rich text: its HTML laid out in the object's width, clipped to the object.
+void RichText(QPainter& p, const PreparedItem& item) {
+    const ReportObject& o = *item.object;
+    if (o.fill.isValid()) p.fillRect(item.rect, o.fill);
+    if (!item.html.isEmpty()) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(o.font);
+        doc.setDefaultStyleSheet(QStringLiteral("p { color: %1 }").arg(o.fontColor.name()));
+        doc.setHtml(item.html);
+        const QRectF r = item.rect.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY);
+        doc.setTextWidth(std::max(1.0, r.width()));
+        p.save();
+        p.setClipRect(item.rect, Qt::IntersectClip);
+        p.translate(r.topLeft());
+        doc.drawContents(&p, QRectF(0, 0, r.width(), r.height()));
+        p.restore();
+    }
+    Frame(p, o, item.rect);
 }
 
 // A cross-tab cell: headers and totals shaded and bold, values to the right, all framed.
@@ -407,6 +429,7 @@ void PaintReportPage(QPainter& p, const PreparedPage& page) {
         case ReportObjectKind::Gradient: Gradient(p, item); break;
         case ReportObjectKind::Chart: Chart(p, item); break;
         case ReportObjectKind::CrossTab: CrossTabCell(p, item); break;
+        case ReportObjectKind::RichText: RichText(p, item); break;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "base/Cp1252.h"
 #include "report/ReportExpression.h"
+#include "report/ReportRichText.h"
 
 namespace vaz {
 
@@ -149,6 +150,7 @@ bool ReadObject(const QString& element, const Attributes& a, ReportObject& o) {
     else if (element == u"TfrxGradientView") o.kind = ReportObjectKind::Gradient;
     else if (element == u"TfrxChartView") o.kind = ReportObjectKind::Chart;
     else if (element == u"TfrxDBCrossView" || element == u"TfrxCrossView") o.kind = ReportObjectKind::CrossTab;
+    else if (element == u"TfrxRichView") o.kind = ReportObjectKind::RichText;
     else return false;
 
     o.name = a.Text("Name");
@@ -246,6 +248,22 @@ bool ReadObject(const QString& element, const Attributes& a, ReportObject& o) {
         o.endColor = a.Color("EndColor", Qt::black);
         o.gradientVertical = a.Text("Style") == u"gsVertical";
         break;
+    case ReportObjectKind::RichText: {
+        // The RTF is kept as text, or inside the hex dump of the object's properties.
+        QByteArray rtf;
+        for (const char* name : {"RichEdit", "RichText", "PropData", "Text"})
+            if (rtf.isEmpty() && a.Has(name)) rtf = FindRtf(a.Text(name));
+        if (rtf.isEmpty() && a.Has("Text")) rtf = a.Text("Text").toUtf8();
+        o.rich = std::make_shared<ReportRichText>(ParseRtf(rtf));
+        o.stretch = a.Text("StretchMode") == u"smMaxHeight"      ? ReportStretch::MaxHeight
+                    : a.Text("StretchMode") == u"smActualHeight" ? ReportStretch::ActualHeight
+                                                                  : ReportStretch::None;
+        o.gapX = a.Number("GapX", 2);
+        o.gapY = a.Number("GapY", 1);
+        for (ReportRichParagraph& p : o.rich->paragraphs)
+            for (ReportRichRun& run : p.runs) run.compiled = ParseReportMemoText(run.text);
+        break;
+    }
     case ReportObjectKind::Chart:
         o.showLegend = a.Bool("ShowLegend", true);
         break; // the series are child elements

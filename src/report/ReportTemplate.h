@@ -11,12 +11,13 @@
 namespace vaz {
 
 struct ReportExpression;
+struct ReportRichText;
 struct ReportMemoText;
 
 // Lengths inside a page are in 1/96 inch ("pixels" of the template); paper and margins in mm.
 inline constexpr double kReportUnitsPerMm = 96.0 / 25.4;
 
-enum class ReportObjectKind { Memo, Line, Shape, Picture, Barcode, CheckBox, Gradient, Chart, CrossTab };
+enum class ReportObjectKind { Memo, Line, Shape, Picture, Barcode, CheckBox, Gradient, Chart, CrossTab, RichText };
 enum class ReportShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 enum class ReportStretch { None, ActualHeight, MaxHeight };
 enum class ReportDisplayKind { Text, Numeric, DateTime, Boolean };
@@ -96,6 +97,8 @@ struct ReportObject {
     QString rowField, columnField, cellField;
     bool rowTotals = true, columnTotals = true; // a total column at the right, a total row at the foot
     double cellWidth = 80, cellHeight = 20;
+    // Rich text: styled paragraphs whose runs may hold [expressions]
+    std::shared_ptr<ReportRichText> rich;
 };
 
 enum class ReportBandKind {
