@@ -52,8 +52,8 @@ DemoProgram Menu() {
         .TextAt(9, 10, "3 - Pagina de teste na impressora do terminal")
         .TextAt(10, 10, "4 - Relatorio de texto (varias paginas)")
         .TextAt(11, 10, "5 - Escolher cliente numa grade")
-        .TextAt(12, 10, "9 - Sair")
-        .TextAt(13, 10, "7 - Servicos de arquivo (enviar, buscar, comando, atualizar)")
+        .TextAt(12, 10, "7 - Servicos de arquivo (enviar, buscar, comando, atualizar)")
+        .TextAt(13, 10, "9 - Sair")
         .TextAt(14, 10, "Opcao:");
     HintBar(s, "Digite a opcao e tecle ESC ou +   F1 ajuda   F3 sai");
     return Finish(DemoScreen::Menu, s, {{14, 17, 1, 'N'}},
