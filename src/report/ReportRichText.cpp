@@ -217,7 +217,11 @@ ReportRichText ParseRtf(const QByteArray& rtf) {
         ReportRichText plain;
         for (const QString& line : QString::fromUtf8(rtf).remove(u'\r').split(u'\n')) {
             ReportRichParagraph p;
-            if (!line.isEmpty()) p.runs.push_back(ReportRichRun{line});
+            if (!line.isEmpty()) {
+                ReportRichRun run;
+                run.text = line;
+                p.runs.push_back(std::move(run));
+            }
             plain.paragraphs.push_back(std::move(p));
         }
         return plain;

@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
@@ -476,9 +478,21 @@ void ReportPreview::PageSetupDialog() {
         }
     connect(paper, &QComboBox::currentIndexChanged, &dialog, [=](int i) {
         if (i < 0 || i >= static_cast<int>(std::size(kPapers))) return;
+        const QSignalBlocker quietWidth(width), quietHeight(height);
         width->setValue(kPapers[i].width);
         height->setValue(kPapers[i].height);
     });
+    // A size typed in that is no paper of the list is "Personalizado".
+    for (QDoubleSpinBox* box : {width, height})
+        connect(box, &QDoubleSpinBox::valueChanged, &dialog, [=] {
+            const int i = paper->currentIndex();
+            if (i < 0 || i >= static_cast<int>(std::size(kPapers))) return;
+            const double a = std::min(width->value(), height->value()), b = std::max(width->value(), height->value());
+            if (std::abs(kPapers[i].width - a) > 0.05 || std::abs(kPapers[i].height - b) > 0.05) {
+                const QSignalBlocker quiet(paper);
+                paper->setCurrentIndex(paper->count() - 1);
+            }
+        });
     auto* portrait = new QRadioButton(QStringLiteral("Retrato"), &dialog);
     auto* landscape = new QRadioButton(QStringLiteral("Paisagem"), &dialog);
     (now.Landscape() ? landscape : portrait)->setChecked(true);
@@ -505,6 +519,7 @@ void ReportPreview::PageSetupDialog() {
     form->addRow(QStringLiteral("Margem direita"), margins[2]);
     form->addRow(QStringLiteral("Margem inferior"), margins[3]);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
