@@ -536,6 +536,7 @@ void ReportPreview::PageSetupDialog() {
 }
 
 bool ReportPreview::Print() {
+    if (model_.PageCount() == 0) return false; // nothing to print: no dialog with an empty page range
     try {
         return PrintPreparedReport(*model_.Report(), ReportPrintJob{engine_.printerName, title_, true}, this,
                                    printDialogHook_);
