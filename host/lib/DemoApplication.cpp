@@ -66,6 +66,7 @@ DemoApplication::DemoApplication(ScreenContext context)
     : context_(std::move(context)), files_(context_, context_.clientProgram) {}
 
 std::vector<OutgoingRecord> DemoApplication::TransferFrame(uint8_t kind, std::string_view payload) {
+    if (salesReport_.Active()) return salesReport_.OnTransferFrame(kind, payload);
     return files_.OnTransferFrame(kind, payload);
 }
 
@@ -80,6 +81,12 @@ std::vector<OutgoingRecord> DemoApplication::Answer(std::string_view reply) {
     if (files_.Active()) {
         bool leave = false;
         auto records = files_.Answer(reply, leave);
+        if (!leave) return records;
+        return Screen(ShowMenu(""));
+    }
+    if (salesReport_.Active()) {
+        bool leave = false;
+        auto records = salesReport_.Answer(reply, leave);
         if (!leave) return records;
         return Screen(ShowMenu(""));
     }
@@ -170,14 +177,16 @@ std::vector<OutgoingRecord> DemoApplication::OnMenu(const ScreenReply& reply) {
     case '5':
         choosingCustomer_ = true;
         return Screen(MessageLine("Escolha o cliente na grade e tecle Enter.") + CustomerGrid());
+    case '6':
+        return Screen(DropSaved() + salesReport_.Open());
     case '7':
         return Screen(DropSaved() + files_.Open());
     case '9':
         return Screen(ShowLogin("Sessao encerrada."));
     case '0':
-        return Message("Digite uma opcao: 1, 2, 3, 4, 5, 7 ou 9.");
+        return Message("Digite uma opcao: 1, 2, 3, 4, 5, 6, 7 ou 9.");
     default:
-        return Message("A opcao " + reply.Item(menu::kOption) + " nao existe: digite 1, 2, 3, 4, 5, 7 ou 9.");
+        return Message("A opcao " + reply.Item(menu::kOption) + " nao existe: digite 1, 2, 3, 4, 5, 6, 7 ou 9.");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "DemoScreens.h"
 #include "DemoTextReport.h"
 #include "FileServicesDemo.h"
+#include "SalesReportDemo.h"
 #include "ScreenReply.h"
 
 namespace vaz::host {
@@ -92,6 +93,7 @@ private:
     DemoTextReport report_;
     bool choosingCustomer_ = false; // the customer grid was sent: the next reply is its choice
     FileServicesDemo files_;
+    SalesReportDemo salesReport_;
 };
 
 // 1234.50 as "1.234,50": thousands grouped by '.', `decimals` digits after ','.

@@ -48,12 +48,13 @@ DemoProgram Menu() {
     DisplayStream s;
     TitleBar(s, "menu principal");
     s.TextAt(5, 10, "1 - Pedido de venda")
-        .TextAt(7, 10, "2 - Cadastro de cliente")
-        .TextAt(9, 10, "3 - Pagina de teste na impressora do terminal")
-        .TextAt(10, 10, "4 - Relatorio de texto (varias paginas)")
-        .TextAt(11, 10, "5 - Escolher cliente numa grade")
-        .TextAt(12, 10, "7 - Servicos de arquivo (enviar, buscar, comando, atualizar)")
-        .TextAt(13, 10, "9 - Sair")
+        .TextAt(6, 10, "2 - Cadastro de cliente")
+        .TextAt(7, 10, "3 - Pagina de teste na impressora do terminal")
+        .TextAt(8, 10, "4 - Relatorio de texto (varias paginas)")
+        .TextAt(9, 10, "5 - Escolher cliente numa grade")
+        .TextAt(10, 10, "6 - Relatorio formatado de vendas (previa ou impressao)")
+        .TextAt(11, 10, "7 - Servicos de arquivo (enviar, buscar, comando, atualizar)")
+        .TextAt(12, 10, "9 - Sair")
         .TextAt(14, 10, "Opcao:");
     HintBar(s, "Digite a opcao e tecle ESC ou +   F1 ajuda   F3 sai");
     return Finish(DemoScreen::Menu, s, {{14, 17, 1, 'N'}},

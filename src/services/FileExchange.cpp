@@ -68,7 +68,13 @@ void FileExchange::Pump() {
         pumpAgain_ = true;
         return;
     }
-    pumping_ = true;
+    // A done callback may throw (a report that cannot be imported): the next exchange must
+    // still be pumped.
+    struct Pumping {
+        bool& flag;
+        explicit Pumping(bool& f) : flag(f) { flag = true; }
+        ~Pumping() { flag = false; }
+    } pumping{pumping_};
     int handled = 0;
     bool more = true;
     while (more && Running()) {
@@ -80,7 +86,6 @@ void FileExchange::Pump() {
             break;
         }
     }
-    pumping_ = false;
 }
 
 void FileExchange::ConnectionEnded() {

@@ -169,7 +169,8 @@ void FileTransfers::Cmd_RX_arquivo(const uint8_t* command) {
 }
 
 void FileTransfers::ReceiveFile(FileRequest request, std::function<void(TransferEnd)> done) {
-    panel_.SetGauge(0, request.declaredSize > 0 ? static_cast<uint64_t>(request.declaredSize) : 0);
+    TransferPanel& panel = request.panel ? *request.panel : panel_;
+    panel.SetGauge(0, request.declaredSize > 0 ? static_cast<uint64_t>(request.declaredSize) : 0);
     const int fd = OpenLocal(request.localPath, true);
     if (fd < 0) {
         frontEnd_.ShowBox(BoxKind::Error, "Erro ao abrir o arquivo " + request.localPath + " !!!");
@@ -177,28 +178,27 @@ void FileTransfers::ReceiveFile(FileRequest request, std::function<void(Transfer
         if (done) done(TransferEnd::OpenFailed);
         return;
     }
-    panel_.ShowTransfer(request.message.empty() ? "Recebendo " + request.localPath : request.message);
+    panel.ShowTransfer(request.message.empty() ? "Recebendo " + request.localPath : request.message);
     const uint64_t maximum = request.declaredSize > 0 ? static_cast<uint64_t>(request.declaredSize) : 0;
     FileExchange::Receiving receiving;
     receiving.hostName = request.hostName;
     receiving.write = [fd](const uint8_t* data, size_t size, std::string& error) {
         return WriteAll(fd, data, size, error);
     };
-    receiving.progress = [this, maximum, progress = request.progress](uint64_t count) {
-        panel_.SetGauge(count, maximum);
+    receiving.progress = [&panel, maximum, progress = request.progress](uint64_t count) {
+        panel.SetGauge(count, maximum);
         if (progress) progress(count);
     };
-    exchange_.Receive(std::move(receiving), [this, fd, path = request.localPath, done = std::move(done)](
-                                                ExchangeEnd end, const std::string& detail) {
-        EndReception(end, detail, fd, path, done);
-    });
+    exchange_.Receive(std::move(receiving),
+                      [this, fd, &panel, done = std::move(done)](ExchangeEnd end, const std::string& detail) {
+                          EndReception(end, detail, fd, panel, done);
+                      });
 }
 
-void FileTransfers::EndReception(ExchangeEnd end, const std::string& detail, int fd, const std::string& path,
+void FileTransfers::EndReception(ExchangeEnd end, const std::string& detail, int fd, TransferPanel& panel,
                                  const std::function<void(TransferEnd)>& done) {
-    (void)path;
     const std::string closeError = CloseLocal(fd);
-    panel_.HideTransfer();
+    panel.HideTransfer();
     TransferEnd result = TransferEnd::Complete;
     switch (end) {
     case ExchangeEnd::Complete:

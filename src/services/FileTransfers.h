@@ -36,6 +36,8 @@ struct FileRequest {
     std::string message;      // lb_msg_txrx (UTF-8); empty: "Recebendo " and the local path
     // After each block written: the count of bytes received so far. May be empty.
     std::function<void(uint64_t)> progress;
+    // Where the reception shows; nullptr: the transfer panel (Panel3, with its Cancela button).
+    TransferPanel* panel = nullptr;
 };
 
 struct TransferParts {
@@ -80,7 +82,7 @@ public:
 
 private:
     void SendStatus(const uint8_t (&status)[4]);
-    void EndReception(ExchangeEnd end, const std::string& detail, int fd, const std::string& path,
+    void EndReception(ExchangeEnd end, const std::string& detail, int fd, TransferPanel& panel,
                       const std::function<void(TransferEnd)>& done);
     void EndSending(ExchangeEnd end, const std::string& detail, int fd, const std::string& path);
     void ConnectionLost();

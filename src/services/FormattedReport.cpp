@@ -46,6 +46,22 @@ std::string ReportProgressText(uint64_t received, long declared) {
     return "Recebendo dados do relatório. ( " + std::to_string(percent) + " % )";
 }
 
+void ReportReceptionPanel::ShowTransfer(const std::string&) {
+    shown_ = true;
+    panel_.ShowMessage("");
+}
+
+// The gauge's maximum is the declared size (0 when the host declared none or a negative one).
+void ReportReceptionPanel::SetGauge(uint64_t value, uint64_t maximum) {
+    if (!shown_) return; // the reset before the file is opened
+    panel_.ShowMessage(ReportProgressText(value, static_cast<long>(maximum)));
+}
+
+void ReportReceptionPanel::HideTransfer() {
+    shown_ = false;
+    panel_.HideMessage();
+}
+
 FormattedReport::FormattedReport(ReportState& reports, const std::string& exeDir, const std::string& printerName,
                                  MessagePanel& panel, Hooks hooks)
     : reports_(reports), exeDir_(exeDir), printerName_(printerName), panel_(panel), hooks_(std::move(hooks)),

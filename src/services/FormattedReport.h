@@ -7,6 +7,7 @@
 
 #include "services/ReportImport.h"
 #include "services/ServiceState.h"
+#include "services/TransferPanel.h"
 
 namespace vaz {
 
@@ -17,6 +18,13 @@ public:
     // Shows the panel with this text (UTF-8) and repaints it at once.
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void HideMessage() = 0;
+};
+
+// A panel that shows nothing, where the core runs without a window.
+class NullMessagePanel final : public MessagePanel {
+public:
+    void ShowMessage(const std::string&) override {}
+    void HideMessage() override {}
 };
 
 inline constexpr const char* kPreparingReport = "... Preparando o relatório - Aguarde ...";
@@ -42,11 +50,35 @@ public:
     virtual void Produce(const ReportRequest& request) = 0;
 };
 
+// Makes nothing, where the core runs without the report engine: the files are still received
+// and imported.
+class NullReportMaker final : public ReportMaker {
+public:
+    void LoadTemplate(const std::string&) override {}
+    void Produce(const ReportRequest&) override {}
+};
+
 // The percentage shown while a report file arrives: received * 100 / declared, truncated; none
 // (-1) for a declared size of 0 or less, which would leave it undefined.
 int ReportPercentage(uint64_t received, long declared);
 // "Recebendo dados do relatório. ( n % )", or the text without its percentage.
 std::string ReportProgressText(uint64_t received, long declared);
+
+// pn_msg as the reception of a report file uses it in place of the transfer panel: shown with an
+// empty text once the local file is open and the file asked for, then the progress text after
+// each block, hidden at the end. There is no Cancela button: the reception ends with the file,
+// the host's refusal, a write failure or the connection's end.
+class ReportReceptionPanel final : public TransferPanel {
+public:
+    explicit ReportReceptionPanel(MessagePanel& panel) : panel_(panel) {}
+    void ShowTransfer(const std::string&) override;
+    void SetGauge(uint64_t value, uint64_t maximum) override;
+    void HideTransfer() override;
+
+private:
+    MessagePanel& panel_;
+    bool shown_ = false;
+};
 
 // The command's steps. The reception of a file and the making of the report belong to layers
 // that know the transfer exchange and the report engine; they are handed in as hooks.

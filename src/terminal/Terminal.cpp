@@ -23,6 +23,7 @@
 #include "services/PrintJobs.h"
 #include "services/FileExchange.h"
 #include "services/FileTransfers.h"
+#include "services/FormattedReport.h"
 #include "services/HostPath.h"
 #include "services/ProcessStart.h"
 #include "services/ProgramUpdate.h"
@@ -101,6 +102,7 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
     hooks.Cmd_RX_arquivo = [this](const uint8_t* command) { transfers_->Cmd_RX_arquivo(command); };
     hooks.Cmd_TX_arquivo = [this](const uint8_t* command) { transfers_->Cmd_TX_arquivo(command); };
     hooks.LocalCommand = [this](const uint8_t* line) { RunLocalCommand(line, *options_.processes); };
+    WireFormattedReports();
     connection_ = std::make_unique<Connection>(ConnectionParts{
         state_.link, state_.startup, state_.identity, state_.reply, frontEnd_, view, timers, options_.timing,
         *options_.adapters, *options_.volume, *lock_, ConnectionHooksOf(), *transmitter_, queues_,
@@ -144,6 +146,38 @@ void Terminal::WireReports() {
     hooks.ReportStart = [this] { reports_->ReportStart(); };
     hooks.ReportData = [this](const uint8_t* data) { reports_->ReportData(data); };
     hooks.ReportEnd = [this] { reports_->ReportEnd(); };
+}
+
+// Command 6: both files over the transfer exchange, with pn_msg in place of the transfer panel;
+// the report is made once the second file is in, still inside the exchange's end, so the screen
+// records that arrive meanwhile (and during a preview) wait in their queue.
+void Terminal::WireFormattedReports() {
+    if (!options_.reportMaker) {
+        ownReportMaker_ = std::make_unique<NullReportMaker>();
+        options_.reportMaker = ownReportMaker_.get();
+    }
+    if (!options_.messagePanel) {
+        ownMessagePanel_ = std::make_unique<NullMessagePanel>();
+        options_.messagePanel = ownMessagePanel_.get();
+    }
+    reportReception_ = std::make_unique<ReportReceptionPanel>(*options_.messagePanel);
+    FormattedReport::Hooks hooks;
+    hooks.receive = [this](const std::string& localPath, const std::string& hostName, long declaredSize,
+                           std::function<void(bool)> done) {
+        FileRequest request;
+        request.hostName = hostName;
+        request.localPath = localPath;
+        request.declaredSize = declaredSize;
+        request.panel = reportReception_.get();
+        transfers_->ReceiveFile(std::move(request), [done = std::move(done)](TransferEnd end) {
+            done(end == TransferEnd::Complete || end == TransferEnd::Cancelled);
+        });
+    };
+    hooks.loadTemplate = [this](const std::string& path) { options_.reportMaker->LoadTemplate(path); };
+    hooks.produce = [this](const ReportRequest& request) { options_.reportMaker->Produce(request); };
+    formatted_ = std::make_unique<FormattedReport>(state_.reports, state_.startup.ExeDir, state_.link.PrinterName,
+                                                   *options_.messagePanel, std::move(hooks));
+    dispatcher_->Hooks().FormattedReport = [this](const uint8_t* options) { formatted_->Comando6(options); };
 }
 
 ConnectionHooks Terminal::ConnectionHooksOf() {

@@ -24,6 +24,9 @@ class InstanceLock;
 class FieldControlFactory;
 class FileExchange;
 class FileTransfers;
+class FormattedReport;
+class MessagePanel;
+class ReportMaker;
 class ProcessStarter;
 class ProgramUpdate;
 class TransferPanel;
@@ -56,6 +59,10 @@ struct TerminalOptions {
     std::string homeDir;                    // where drive C: of host paths lies; empty: the user's home
     ProcessStarter* processes = nullptr;    // starts local programs; nullptr: posix_spawn
     std::string programFile;                // what an update replaces; empty: the running executable
+    // The report engine and its windows for command 6; nullptr: the report files are received and
+    // imported, and nothing is printed or shown.
+    ReportMaker* reportMaker = nullptr;
+    MessagePanel* messagePanel = nullptr; // pn_msg for command 6; nullptr: none
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -99,6 +106,8 @@ public:
     FileExchange& Exchange() { return *exchange_; }
     FileTransfers& Transfers() { return *transfers_; }
     ProgramUpdate& Update() { return *update_; }
+    // Command 6: its files, the import and the report variables.
+    FormattedReport& FormattedReports() { return *formatted_; }
 
     // bt_cancelaClick: the running transfer ends at its next turn, which is now.
     void CancelTransfer();
@@ -112,6 +121,7 @@ private:
     std::string TerminalId() const;
     ConnectionHooks ConnectionHooksOf();
     void WireReports();
+    void WireFormattedReports();
 
     TerminalState& state_;
     FrontEnd& frontEnd_;
@@ -143,6 +153,10 @@ private:
     std::unique_ptr<FileExchange> exchange_;
     std::unique_ptr<FileTransfers> transfers_;
     std::unique_ptr<ProgramUpdate> update_;
+    std::unique_ptr<ReportMaker> ownReportMaker_;
+    std::unique_ptr<MessagePanel> ownMessagePanel_;
+    std::unique_ptr<TransferPanel> reportReception_; // pn_msg while a report file arrives
+    std::unique_ptr<FormattedReport> formatted_;
 
     std::atomic<bool> drainEnabled_{false};
     std::atomic<bool> drainPosted_{false};

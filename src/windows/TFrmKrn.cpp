@@ -32,6 +32,7 @@
 #include "services/PrintJobs.h"
 #include "windows/QtKeyboardSeat.h"
 #include "windows/QtReportSeat.h"
+#include "windows/ReportOutput.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TFrmPar.h"
 #include "windows/TFrmSobre.h"
@@ -98,6 +99,13 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     gridWindows_ = std::make_unique<QtGridWindowFactory>(nullptr); // centred on the desktop, not on us
     options.gridWindows = gridWindows_.get();
     options.transferPanel = this;
+    // The engine asks for the host's variables while it prepares a report, after the core exists.
+    reportOutput_ = std::make_unique<ReportOutput>(
+        state_->reports,
+        [this](std::string_view name) { return terminal_->FormattedReports().Import().frxReportGetValue(name); },
+        this);
+    options.reportMaker = reportOutput_.get();
+    options.messagePanel = this;
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
     terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();
@@ -407,6 +415,17 @@ void TFrmKrn::SetGauge(uint64_t value, uint64_t maximum) {
 
 void TFrmKrn::HideTransfer() {
     Panel3_->hide();
+}
+
+void TFrmKrn::ShowMessage(const std::string& text) {
+    pn_msg_->setText(QString::fromStdString(text));
+    pn_msg_->show();
+    pn_msg_->raise();
+    pn_msg_->repaint();
+}
+
+void TFrmKrn::HideMessage() {
+    pn_msg_->hide();
 }
 
 // FormClose: the close box and the system's close command are refused until Sair (or the

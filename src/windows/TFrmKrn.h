@@ -12,6 +12,7 @@
 #include "station/Settings.h"
 #include "terminal/TerminalState.h"
 #include "screen/HelpSink.h"
+#include "services/FormattedReport.h"
 #include "services/TransferPanel.h"
 #include "windows/QtFrontEnd.h"
 
@@ -28,6 +29,7 @@ namespace vaz {
 class QtGridWindowFactory;
 class QtKeyboardSeat;
 class QtReportSeat;
+class ReportOutput;
 class TFrmHelp;
 class TFrmPar;
 class TFrmSobre;
@@ -37,7 +39,8 @@ class TFrmKrn : public QMainWindow,
                 public ConnectionView,
                 public TimerService,
                 public HelpSink,
-                public TransferPanel {
+                public TransferPanel,
+                public MessagePanel {
     Q_OBJECT
 public:
     // exeDir is the directory the profile "vazavovu.ini" is read from (with or without the
@@ -56,6 +59,8 @@ public:
     Terminal& Core() { return *terminal_; }
     // The text reports' progress panel and viewers.
     QtReportSeat& Reports() { return *reportSeat_; }
+    // The formatted reports' engine, printing and preview (command 6).
+    ReportOutput& FormattedOutput() { return *reportOutput_; }
 
     void SetHelpWindow(TFrmHelp* help) { help_ = help; }
     TFrmHelp* FrmHelp() const { return help_; }
@@ -98,6 +103,10 @@ public:
     void SetGauge(uint64_t value, uint64_t maximum) override;
     void HideTransfer() override;
 
+    // MessagePanel: pn_msg while command 6 receives its files and prepares the report.
+    void ShowMessage(const std::string& text) override;
+    void HideMessage() override;
+
 public slots:
     void ConexaoClick();
     void ParametrosClick();
@@ -125,6 +134,7 @@ private:
     std::unique_ptr<QtKeyboardSeat> keyboardSeat_;
     std::unique_ptr<QtReportSeat> reportSeat_;
     std::unique_ptr<QtGridWindowFactory> gridWindows_;
+    std::unique_ptr<ReportOutput> reportOutput_;
     std::unique_ptr<Terminal> terminal_;
     std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;

@@ -36,7 +36,7 @@ TEST(ReportDemo, MenuEntryFourBringsTheWholeReportIntoTheViewer) {
     const std::string login = "demo    demo    ";
     std::copy(login.begin(), login.end(), client.State().startup.LoginBuffer.begin());
     ASSERT_TRUE(client.window->ConnectAsAutoLogin());
-    ASSERT_TRUE(WaitFor([&] { return client.Row(10).find("4 - Relatorio de texto") != std::string::npos; }));
+    ASSERT_TRUE(WaitFor([&] { return client.Row(8).find("4 - Relatorio de texto") != std::string::npos; }));
     client.State().startup.AutoLogin = 0; // the test ends the connection, not the program
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
     QTest::keyClick(QApplication::focusWidget(), '4');
