@@ -8,8 +8,9 @@ set -euo pipefail
 list_only=0
 if [ "${1:-}" = "--list" ]; then list_only=1; shift; fi
 
+# ca-certificates: the system trust store that a TLS connection checks the host's certificate against.
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev zlib1g-dev libcups2-dev libgnutls28-dev fonts-liberation
-          libgl-dev libzint-dev libsodium-dev libxlsxwriter-dev)
+          libgl-dev libzint-dev libsodium-dev libxlsxwriter-dev ca-certificates)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev cups
            cups-bsd poppler-utils unzip unrtf)
 

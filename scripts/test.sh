@@ -30,23 +30,7 @@ cmake --build "$top/build-asan" -j "$jobs"
 ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs"
 
 step "fuzz targets, ${fuzz_seconds}s each"
-shopt -s nullglob
-for fuzzer in "$top"/build-asan/tests/fuzz_*; do
-  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  corpus="$top/build-asan/corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
-  if [ -d "$top/tests/fuzz/seeds/$name" ]; then seeds=("$top/tests/fuzz/seeds/$name"); fi
-  echo "-- $name"
-  log="$top/build-asan/$name.log"
-  if ! "$fuzzer" -max_total_time="$fuzz_seconds" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    tail -n 60 "$log"
-    echo "fuzz target $name failed"
-    exit 1
-  fi
-  tail -n 2 "$log"
-done
+"$top/scripts/fuzz.sh" --seconds "$fuzz_seconds"
 
 step "ThreadSanitizer build of the core"
 unset ASAN_OPTIONS LSAN_OPTIONS

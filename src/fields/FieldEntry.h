@@ -27,6 +27,10 @@ struct FieldEntry {
     uint8_t TypeCode = 0;    // descriptor byte 3, upper-cased
     uint8_t AutoAdvance = 0; // descriptor byte 5 as received: '1' is on
     uint16_t L = 0;          // characters the field stores and sends
+    // The cells the field was laid on, from FirstCell on; a later field may have taken some of
+    // them (the cell map says whose each cell is). None when the field starts off the screen.
+    uint16_t FirstCell = 0;
+    uint16_t CellCount = 0;
     // Numeric fields only; a slot reused by another kind keeps what the last numeric field left.
     uint16_t I = 0;         // integer digits
     uint16_t D = 0;         // decimals

@@ -89,6 +89,8 @@ void FieldList::CriaCampos(int row, int column, int length, uint8_t typeCode, ui
     slot.TypeCode = type;
     slot.AutoAdvance = autoAdvance;
     slot.L = static_cast<uint16_t>(length);
+    slot.FirstCell = 0;
+    slot.CellCount = 0;
     if (onGrid) MarkCells(firstCell, layout.W, n);
     fields_.FieldCount = static_cast<uint16_t>(n + 1);
 }
@@ -102,6 +104,9 @@ void FieldList::MarkCells(int firstCell, int cells, int number) {
     const int end = std::min(firstCell + cells, kCells);
     for (int c = firstCell; c < end; ++c)
         fields_.FieldCellMap[static_cast<size_t>(c)] = static_cast<uint16_t>(number);
+    FieldEntry& slot = slots_[static_cast<size_t>(number)];
+    slot.FirstCell = static_cast<uint16_t>(firstCell);
+    slot.CellCount = static_cast<uint16_t>(std::max(end - firstCell, 0));
 }
 
 void FieldList::ExcluiCampos() {
@@ -129,15 +134,20 @@ bool FieldList::Accepts(const FieldEntry& entry, uint8_t ch) const {
 
 // Every field takes the characters of its cells that its kind accepts, left to right, and a
 // numeric field is then shown formatted. The texts are gathered first and each control gets
-// its text in one step, after all have been emptied.
+// its text in one step, after all have been emptied. This runs after every record, so each field
+// looks only at the cells it was laid on (the map still decides whose a shared cell is).
 void FieldList::ReloadFromScreen() {
     const int count = Count();
+    if (count == 0) return;
     std::array<std::string, kFieldSlots> texts;
-    for (int c = 0; c < kCells; ++c) {
-        const uint8_t ch = screen_.TextPlane[static_cast<size_t>(c)];
-        const uint16_t f = fields_.FieldCellMap[static_cast<size_t>(c)];
-        if (ch == 0 || f >= count) continue;
-        if (Accepts(slots_[f], ch)) texts[f] += static_cast<char>(ch);
+    for (int n = 0; n < count; ++n) {
+        const FieldEntry& e = slots_[static_cast<size_t>(n)];
+        const size_t end = size_t{e.FirstCell} + e.CellCount;
+        for (size_t c = e.FirstCell; c < end; ++c) {
+            const uint8_t ch = screen_.TextPlane[c];
+            if (ch == 0 || fields_.FieldCellMap[c] != n) continue;
+            if (Accepts(e, ch)) texts[static_cast<size_t>(n)] += static_cast<char>(ch);
+        }
     }
     for (int n = 0; n < count; ++n)
         slots_[static_cast<size_t>(n)].control->SetText("");

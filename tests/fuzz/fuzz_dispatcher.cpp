@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FreshInPlace.h"
 #include "fields/FieldControl.h"
 #include "fields/FieldList.h"
 #include "base/FrontEnd.h"
@@ -60,7 +61,7 @@ void CheckInvariants(const vaz::TerminalState& s) {
 // the rest is records separated by 0xFF bytes, each copied into a zero-filled record buffer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    auto state = std::make_unique<vaz::TerminalState>();
+    vaz::TerminalState* const state = &vaz::fuzz::FreshInPlace<vaz::TerminalState>();
     vaz::NullFrontEnd frontEnd;
     CountingHelp help;
     vaz::NullFieldControlFactory controls;
@@ -82,12 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (scene & 2) state->link.SetNumbers("007", "507");
 
-    auto buffer = std::make_unique<vaz::RecordBuffer>();
+    vaz::RecordBuffer* const buffer = &vaz::fuzz::FreshInPlace<vaz::RecordBuffer>();
     const uint8_t* end = data + size;
+    size_t used = 0; // the buffer is zero past this; the dispatcher only reads it
     for (const uint8_t* p = data + 1; p <= end;) {
         const uint8_t* next = std::find(p, end, uint8_t{0xFF});
-        buffer->fill(0);
-        std::copy_n(p, std::min<size_t>(next - p, buffer->size() - 1), buffer->begin());
+        std::fill_n(buffer->begin(), used, uint8_t{0});
+        used = std::min<size_t>(next - p, buffer->size() - 1);
+        std::copy_n(p, used, buffer->begin());
         // The drain runs each record under the general error handler: an error ends that record only.
         try {
             dispatcher.TrataRegistro(buffer->data());

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
+#include "FreshInPlace.h"
 #include "fields/FieldList.h"
 #include "fields/NumberFormat.h"
 #include "terminal/TerminalState.h"
@@ -15,13 +15,27 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
+// The checks after each piece read every cell of the map. They are the oracle, not code under
+// test: left out of the coverage tracing, which would otherwise cost more than the piece itself.
+__attribute__((no_sanitize("coverage"))) void CheckList(const vaz::FieldList& list, const vaz::FieldState& fields) {
+    Require(list.Count() <= vaz::kMaxFields);
+    for (uint16_t f : fields.FieldCellMap)
+        Require(f == vaz::kNoField || f < list.Count());
+    for (int n = 0; n < list.Count(); ++n) {
+        const vaz::FieldEntry& e = list.Entry(n);
+        Require(list.Control(n) != nullptr);
+        if (e.Kind() == vaz::FieldKind::Numeric)
+            Require(e.D <= e.L && e.FormatMask.size() <= vaz::kMaxFormatMask);
+    }
+}
+
 } // namespace
 
 // The input is cut into eight-byte pieces: a selector byte, then seven descriptor bytes. The
 // selector picks creation, a write of the seven bytes into the text plane, a reload, a focus
 // or the removal of every field.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto state = std::make_unique<vaz::TerminalState>();
+    vaz::TerminalState* const state = &vaz::fuzz::FreshInPlace<vaz::TerminalState>();
     vaz::NullFieldControlFactory factory;
     vaz::FieldList list(state->fields, state->screen, factory);
     for (size_t at = 0; at + 8 <= size; at += 8) {
@@ -46,15 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             list.ExcluiCampos();
             break;
         }
-        Require(list.Count() <= vaz::kMaxFields);
-        for (uint16_t f : state->fields.FieldCellMap)
-            Require(f == vaz::kNoField || f < list.Count());
-        for (int n = 0; n < list.Count(); ++n) {
-            const vaz::FieldEntry& e = list.Entry(n);
-            Require(list.Control(n) != nullptr);
-            if (e.Kind() == vaz::FieldKind::Numeric)
-                Require(e.D <= e.L && e.FormatMask.size() <= vaz::kMaxFormatMask);
-        }
+        CheckList(list, state->fields);
     }
     // Formatting any text by any field's mask gives digits and separators only.
     const std::string_view text(reinterpret_cast<const char*>(data), size);

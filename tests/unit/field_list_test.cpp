@@ -348,6 +348,20 @@ TEST_F(FieldListTest, ReloadReadsCellsInOrderAcrossTheRowEnd) {
     EXPECT_EQ(ControlOf(0).text, "abcd");
 }
 
+// A later field that starts before an earlier one takes the cells they share: each field reads
+// the cells the map gives it, and no other.
+TEST_F(FieldListTest, ReloadGivesSharedCellsToTheFieldThatTookThemLast) {
+    Add(2, 10, 6, 'A');
+    Add(2, 5, 8, 'A');
+    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(CellsOf(1), Run(CellIndex(2, 5), 8));
+    ASSERT_EQ(CellsOf(0), Run(CellIndex(2, 13), 3));
+    PutText(2, 5, "abcdefghijk");
+    list.ReloadFromScreen();
+    EXPECT_EQ(ControlOf(0).text, "ijk");
+    EXPECT_EQ(ControlOf(1).text, "abcdefgh");
+}
+
 TEST_F(FieldListTest, FocusFieldFocusesExistingFieldsOnly) {
     std::vector<int> entered;
     FieldEvents events;
