@@ -169,8 +169,10 @@ void Terminal::WireFormattedReports() {
         request.localPath = localPath;
         request.declaredSize = declaredSize;
         request.panel = reportReception_.get();
-        transfers_->ReceiveFile(std::move(request), [done = std::move(done)](TransferEnd end) {
-            done(end == TransferEnd::Complete || end == TransferEnd::Cancelled);
+        // What follows a file (the next file, the import, the printing) is reported here, while
+        // the screen records are still held: the host's next screen comes after the box.
+        transfers_->ReceiveFile(std::move(request), [this, done = std::move(done)](TransferEnd end) {
+            RunGuarded(frontEnd_, [&] { done(end == TransferEnd::Complete || end == TransferEnd::Cancelled); });
         });
     };
     hooks.loadTemplate = [this](const std::string& path) { options_.reportMaker->LoadTemplate(path); };

@@ -161,6 +161,25 @@ TEST(FileReception, AFailedSendEndsTheTransferWithItsConnection) {
     EXPECT_EQ(rig.frontEnd.boxes[1].text, "Conexão encerrada durante a transferência !!!");
 }
 
+// A caller's done that throws (a report that cannot be made) leaves the exchange able to run the
+// next transfer.
+TEST(FileReception, ADoneThatThrowsLeavesTheExchangeWorking) {
+    TransferRig rig;
+    FileRequest request;
+    request.hostName = "R";
+    request.localPath = rig.dir / "r.bin";
+    rig.transfers.ReceiveFile(request, [](TransferEnd) { throw std::runtime_error("no report"); });
+    rig.Host(7, "r");
+    EXPECT_THROW(rig.Host(4), std::runtime_error);
+    EXPECT_FALSE(rig.drain.Held());
+    rig.Sent();
+    rig.Rx("s.bin", "S", "1");
+    rig.Host(7, "s");
+    rig.Host(4);
+    EXPECT_EQ(rig.Sent(), (Frames{Request('E', "S"), Empty(6), StatusDone()}));
+    EXPECT_EQ(ReadFile(rig.dir / "s.bin"), "s");
+}
+
 TEST(FileReception, ScreenRecordsWaitInTheirQueueUntilTheTransferEnds) {
     TransferRig rig;
     std::vector<std::string> handled;

@@ -62,6 +62,17 @@ public:
     std::function<void()> whileProducing;
 };
 
+// Notes whether the screen records were held when each box was shown.
+class HoldingFrontEnd : public test::RecordingFrontEnd {
+public:
+    void ShowBox(BoxKind kind, const std::string& text) override {
+        heldAtBox.push_back(drain != nullptr && drain->Held());
+        RecordingFrontEnd::ShowBox(kind, text);
+    }
+    const RecordDrain* drain = nullptr;
+    std::vector<bool> heldAtBox;
+};
+
 class Command6Test : public ::testing::Test {
 protected:
     Command6Test() {
@@ -75,6 +86,7 @@ protected:
         options.messagePanel = &panel_;
         terminal_ = std::make_unique<Terminal>(*state_, fe_, view_, timers_, options);
         terminal_->Sender().SetStream(&stream_);
+        fe_.drain = &terminal_->Drain();
     }
 
     static std::string Command(const std::string& letters, const std::string& fields) {
@@ -121,7 +133,7 @@ protected:
 
     TempDir dir_;
     std::unique_ptr<TerminalState> state_ = std::make_unique<TerminalState>();
-    test::RecordingFrontEnd fe_;
+    HoldingFrontEnd fe_;
     test::RecordingConnectionView view_;
     test::ManualTimers timers_;
     MemoryStream stream_;
@@ -259,8 +271,8 @@ TEST_F(Command6Test, ALocalFileThatCannotBeCreatedAsksTheHostForNothing) {
     EXPECT_FALSE(terminal_->Drain().Held());
 }
 
-// A definition that cannot be imported is reported by the general error handler; the files stay
-// for the host's developer, and the next transfer runs as usual.
+// A definition that cannot be imported is reported by the general error handler before the host's
+// next screen is handled; the files stay for the host's developer, and the next transfer runs.
 TEST_F(Command6Test, AnImportErrorIsReportedAndLaterTransfersStillRun) {
     Screen(Command("PT", "30\x04" "A\x04" "10\x04" "B"));
     Host(7, "NOME;STRING;dez\r\n--FIM DO DATASET--\r\n");
@@ -269,6 +281,7 @@ TEST_F(Command6Test, AnImportErrorIsReportedAndLaterTransfersStillRun) {
     Host(4);
     EXPECT_TRUE(maker_.requests.empty());
     ASSERT_EQ(fe_.boxes.size(), 1u);
+    EXPECT_EQ(fe_.heldAtBox, std::vector<bool>{true});
     EXPECT_FALSE(panel_.shown);
     EXPECT_TRUE(fs::exists(dir_ / "relato.rrl"));
     EXPECT_FALSE(terminal_->Drain().Held());
@@ -291,6 +304,7 @@ TEST_F(Command6Test, ADataSizeThatIsNoNumberEndsTheCommandAfterTheFirstFile) {
     EXPECT_EQ(Sent(), (std::vector<std::string>{"5:EA", "6:", kDone}));
     ASSERT_EQ(fe_.boxes.size(), 1u);
     EXPECT_NE(fe_.boxes[0].text.find("dez"), std::string::npos) << fe_.boxes[0].text;
+    EXPECT_EQ(fe_.heldAtBox, std::vector<bool>{true});
     EXPECT_FALSE(terminal_->Drain().Held());
     EXPECT_TRUE(maker_.requests.empty());
 }
