@@ -148,14 +148,50 @@ std::vector<SentFrame> CoreHarness::TakeSent() {
     return sent_.Take();
 }
 
+void AddSessionDirectives(GoldenTrace& trace, SessionRig rig) {
+    trace.OnInput("! autologin", [rig](const TraceDirective& d) {
+        d.ExpectCount(2);
+        std::string login = (d.Text(0) + "        ").substr(0, 8) + (d.Text(1) + "        ").substr(0, 8);
+        std::copy(login.begin(), login.end(), rig.state.startup.LoginBuffer.begin());
+        rig.state.startup.AutoLogin = 1;
+    });
+    trace.OnInput("! format", [](const TraceDirective& d) {
+        d.ExpectCount(1);
+        if (d.Number(0) != SessionTrace::kFormat)
+            throw TraceRefused("trace format " + d.args[0].text + " is not supported: this version reads format " +
+                               std::to_string(SessionTrace::kFormat) + "; record the trace again with this version");
+    });
+    trace.OnInput("! masked", [rig](const TraceDirective& d) {
+        d.ExpectCount(0);
+        rig.sent.ReadMasked(rig.masking);
+    });
+    trace.OnInput("! connect", [rig](const TraceDirective& d) {
+        d.ExpectCount(1);
+        const std::string data = Connection::IdentificationData(rig.state.reply, d.Text(0));
+        rig.transmitter.Transmite(1, "   ", reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    });
+    trace.OnInput("! transmit", [rig](const TraceDirective& d) {
+        LinkState& link = rig.state.link;
+        link.TransmitKeyEsc = 0;
+        link.TransmitKeyPlus = 0;
+        for (size_t i = 0; i < d.args.size(); ++i) {
+            const std::string key = d.Word(i);
+            if (key == "esc")
+                link.TransmitKeyEsc = 27;
+            else if (key == "plus")
+                link.TransmitKeyPlus = 43;
+            else
+                throw TraceError("no transmit key " + key + " (esc, plus)");
+        }
+    });
+}
+
 // Inputs:
 //   R <bytes>                 one whole record: kind byte, tag, data ("N*" repeats, see ExpandBytes)
-//   ! autologin "user" "pw"   started with a user and a password: LoginBuffer and AutoLogin set
 //   ! linkdown                the connection is down (no repaint, no reload)
 //   ! current N               the user moved to field N (CurrentField)
-//   ! format N                a session trace's format: any other than this client's is refused
-//   ! masked                  replies are compared with their secrets as '*' (session traces)
-//   ! connect "TerminalId"    a connection began: the identification message is sent
+//   and the session directives (AddSessionDirectives): ! format, ! masked, ! connect,
+//   ! autologin, ! transmit
 // Checks (each "since the last such check" consumes what it compared):
 //   > KK <bytes>              the next frame the client sent: kind KK (hex) and its payload
 //   ? sent none               no frame sent since the last "> " check
@@ -175,27 +211,7 @@ std::vector<SentFrame> CoreHarness::TakeSent() {
 void CoreHarness::AddTraceDirectives(GoldenTrace& trace) {
     AddScreenChecks(trace, state.screen);
     trace.OnInput("R", [this](const TraceDirective& d) { Feed(ExpandBytes(d)); });
-    trace.OnInput("! autologin", [this](const TraceDirective& d) {
-        d.ExpectCount(2);
-        std::string login = (d.Text(0) + "        ").substr(0, 8) + (d.Text(1) + "        ").substr(0, 8);
-        std::copy(login.begin(), login.end(), state.startup.LoginBuffer.begin());
-        state.startup.AutoLogin = 1;
-    });
-    trace.OnInput("! format", [](const TraceDirective& d) {
-        d.ExpectCount(1);
-        if (d.Number(0) != SessionTrace::kFormat)
-            throw TraceRefused("trace format " + d.args[0].text + " is not supported: this version reads format " +
-                               std::to_string(SessionTrace::kFormat) + "; record the trace again with this version");
-    });
-    trace.OnInput("! masked", [this](const TraceDirective& d) {
-        d.ExpectCount(0);
-        sent_.ReadMasked(masking);
-    });
-    trace.OnInput("! connect", [this](const TraceDirective& d) {
-        d.ExpectCount(1);
-        const std::string data = Connection::IdentificationData(state.reply, d.Text(0));
-        transmitter.Transmite(1, "   ", reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    });
+    AddSessionDirectives(trace, SessionRig{state, transmitter, sent_, masking});
     trace.OnInput("! linkdown", [this](const TraceDirective& d) {
         d.ExpectCount(0);
         state.link.LinkUp = false;

@@ -55,6 +55,7 @@ public:
     // From now on the frames are read from tap, with their secrets as '*' (a session trace's
     // "! masked"); frames written before are still compared as they were.
     void ReadMasked(const MaskingTap& tap);
+    bool Masked() const { return masked_ != nullptr; }
 
 private:
     MemoryStream& stream_;
@@ -62,6 +63,24 @@ private:
     const MaskingTap* masked_ = nullptr;
     std::vector<SentFrame> pending_; // taken by Take() for the checks, not yet compared
 };
+
+// What a session trace's own directives act on: the state, the transmitter the identification
+// goes through, and the log its replies are compared from (masked through `masking`, which must
+// listen to that transmitter).
+struct SessionRig {
+    TerminalState& state;
+    Transmitter& transmitter;
+    SentFrameLog& sent;
+    const MaskingTap& masking;
+};
+
+// Inputs a session trace begins with (see terminal/SessionTrace.h):
+//   ! format N                a session trace's format: any other than this client's is refused
+//   ! masked                  replies are compared with their secrets as '*'
+//   ! connect "TerminalId"    a connection began: the identification message is sent
+//   ! autologin "user" "pw"   started with a user and a password: LoginBuffer and AutoLogin set
+//   ! transmit [esc] [plus]   the keys that transmit the screen
+void AddSessionDirectives(GoldenTrace& trace, SessionRig rig);
 
 // Connected (LinkUp true, the transmitter writing into a MemoryStream), so that the repaint runs
 // and replies can be read back. Desconecta only counts.

@@ -23,7 +23,8 @@ namespace vaz::test {
 // window does. Setting a text puts the caret after it and reports the change. A pressed key goes
 // to the key handler first; what the handler lets through is typed over the selection (or,
 // for a backspace, deletes the selection or the character before the caret), unless it would
-// grow the text past the maximum length.
+// grow the text past the maximum length or the field's AcceptsText refuses it (the window's
+// validator asks it about every change the user makes, typed or committed).
 class FakeFieldFactory : public FieldControlFactory {
 public:
     class Control final : public FieldControl {
@@ -74,7 +75,7 @@ public:
             const std::string typed = text.substr(0, room);
             std::string after = text_;
             after.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), typed);
-            if (after == text_) return;
+            if (after == text_ || !Accepted(after)) return;
             text_ = after;
             const int caret = s + static_cast<int>(typed.size());
             selection_ = {caret, caret};
@@ -104,10 +105,14 @@ public:
             }
             if (key != kKeyBackspace) after.insert(static_cast<size_t>(s++), 1, static_cast<char>(key));
             if (after.size() > static_cast<size_t>(params_.maxLength) && after.size() > text_.size()) return;
-            if (after == text_) return;
+            if (after == text_ || !Accepted(after)) return;
             text_ = after;
             selection_ = {s, s};
             Report(events_.Change);
+        }
+        bool Accepted(const std::string& after) const {
+            const auto accepts = events_.AcceptsText;
+            return !accepts || accepts(params_.number, text_, after);
         }
         void Report(const std::function<void(int)>& handler) {
             const std::function<void(int)> copy = handler;

@@ -1,13 +1,13 @@
 // Plays a session trace against the core, headless.
 #include "support/SessionReplay.h"
 
-#include "support/CoreHarness.h"
+#include "support/TypingHarness.h"
 #include "support/GoldenTrace.h"
 
 namespace vaz::test {
 
 void ReplaySession(const std::string& path) {
-    CoreHarness core;
+    TypingHarness core;
     GoldenTrace trace;
     core.AddTraceDirectives(trace);
     trace.PlayFile(path);

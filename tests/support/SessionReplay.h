@@ -5,7 +5,7 @@
 
 namespace vaz::test {
 
-// Plays the trace at path with a fresh CoreHarness; every reply that differs from the recorded
+// Plays the trace at path with a fresh TypingHarness (records, keys); every reply that differs from the recorded
 // one, and every line the player cannot take, is a GoogleTest failure naming the file and line.
 void ReplaySession(const std::string& path);
 

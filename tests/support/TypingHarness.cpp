@@ -26,8 +26,9 @@ uint8_t PressedKey(const TraceArgument& a) {
     return one.Bytes().at(0);
 }
 
-// Released keys by name: F1..F12, Up, Down, H.
+// Released keys by name: F1..F12, Up, Down, H, and Other for any key without a meaning of its own.
 int ReleasedKey(const std::string& name) {
+    if (name == "Other") return 0;
     if (name == "Up") return kKeyCodeUp;
     if (name == "Down") return kKeyCodeDown;
     if (name == "H") return kKeyCodeH;
@@ -47,19 +48,31 @@ unsigned Modifier(const std::string& name) {
 
 } // namespace
 
-TerminalOptions TypingHarness::Options(FakeFieldFactory& controls, KeyboardSeat& seat) {
+TerminalOptions TypingHarness::Options(FakeFieldFactory& controls, KeyboardSeat& seat, TraceOptions trace) {
     TerminalOptions o;
+    o.trace = std::move(trace);
     o.fieldControls = &controls;
     o.keyboard = &seat;
     o.lockDir = (std::filesystem::temp_directory_path() / "vaz-typing-harness").string();
     return o;
 }
 
-TypingHarness::TypingHarness() : terminal(state, frontEnd, view, timers, Options(controls, seat)) {
+TypingHarness::TypingHarness(TraceOptions trace)
+    : terminal(state, frontEnd, view, timers, Options(controls, seat, std::move(trace))) {
     state.link.SetNumbers("007", "012");
     state.link.TransmitKeyEsc = kKeyEsc;
     state.link.LinkUp = true;
     terminal.Sender().SetStream(&stream);
+    if (terminal.Trace() == nullptr) terminal.Sender().SetTap(&masking); // else the trace listens
+}
+
+// In a trace whose secrets are masked, a hidden field's keys were written as '*': a stand-in
+// the field's kind takes goes in their place ('*' in a text field, '0' in a number).
+uint8_t TypingHarness::StandIn(uint8_t key) {
+    if (!sent_.Masked() || key != '*' || controls.focused == nullptr || !controls.focused->Params().hidden)
+        return key;
+    const FieldKind kind = terminal.Fields().Entry(controls.focused->Params().number).Kind();
+    return kind == FieldKind::Numeric || kind == FieldKind::Digit ? '0' : key;
 }
 
 void TypingHarness::Feed(const std::vector<uint8_t>& record) {
@@ -83,8 +96,11 @@ FakeFieldFactory::Control& TypingHarness::Focused() {
 //   T "text"                  text typed into the focused field as one committed string (what an
 //                             input method or a paste delivers), past the key handler
 //   ! focus N                 field N takes the focus
+//   ! select S E              the focused field's selection [S, E) (the caret when S = E)
 //   ! inactive                from here on the window is not active: leaving the fields for a
 //                             transmission leaves the focus where it is
+// and the session directives (AddSessionDirectives); after "! masked", a '*' typed or committed
+// into a hidden field stands for a character of the field's kind (see StandIn).
 // Checks:
 //   > KK <bytes> / ? sent none  as in CoreHarness
 //   ? field N "text"          the text of field N's control
@@ -94,13 +110,14 @@ FakeFieldFactory::Control& TypingHarness::Focused() {
 void TypingHarness::AddTraceDirectives(GoldenTrace& trace) {
     AddScreenChecks(trace, state.screen);
     sent_.AddChecks(trace);
+    AddSessionDirectives(trace, SessionRig{state, terminal.Sender(), sent_, masking});
     trace.OnInput("R", [this](const TraceDirective& d) { Feed(ExpandBytes(d)); });
     trace.OnInput("K", [this](const TraceDirective& d) {
         if (d.args.empty()) throw TraceError("K needs a key");
         for (const TraceArgument& a : d.args) {
             if (a.quoted) {
                 for (const char c : a.text)
-                    Focused().Press(static_cast<uint8_t>(c));
+                    Focused().Press(StandIn(static_cast<uint8_t>(c)));
             } else {
                 Focused().Press(PressedKey(a));
             }
@@ -115,7 +132,10 @@ void TypingHarness::AddTraceDirectives(GoldenTrace& trace) {
     });
     trace.OnInput("T", [this](const TraceDirective& d) {
         d.ExpectCount(1);
-        Focused().Commit(d.Text(0));
+        std::string text = d.Text(0);
+        for (char& c : text)
+            c = static_cast<char>(StandIn(static_cast<uint8_t>(c)));
+        Focused().Commit(text);
     });
     trace.OnInput("! inactive", [this](const TraceDirective& d) {
         d.ExpectCount(0);
@@ -124,6 +144,10 @@ void TypingHarness::AddTraceDirectives(GoldenTrace& trace) {
     trace.OnInput("! focus", [this](const TraceDirective& d) {
         d.ExpectCount(1);
         terminal.Fields().FocusField(d.Number(0));
+    });
+    trace.OnInput("! select", [this](const TraceDirective& d) {
+        d.ExpectCount(2);
+        Focused().Select(d.Number(0), d.Number(1));
     });
     trace.OnCheck("? field", [this](const TraceDirective& d) {
         d.ExpectCount(2);

@@ -45,11 +45,12 @@ private:
     std::function<void()> close_;
 };
 
-// Connected as terminal 007 (printer 012) with ESC as the transmit key; frames go to a
-// MemoryStream. No connect ever happens.
+// Connected as terminal 007 (printer 012) with ESC as the transmit key (until a trace says
+// otherwise); frames go to a MemoryStream. No connect ever happens. It plays session traces too.
 class TypingHarness {
 public:
-    TypingHarness();
+    // With trace options, the terminal writes a session trace of what the test does.
+    explicit TypingHarness(TraceOptions trace = {});
 
     // Hands one record to the dispatcher as the drain does (see CoreHarness::Feed).
     void Feed(const std::vector<uint8_t>& record);
@@ -68,10 +69,12 @@ public:
     MemoryStream stream;
     FakeFieldFactory controls;
     RecordingSeat seat{controls};
+    MaskingTap masking; // the replies as a session trace holds them
     Terminal terminal;
 
 private:
-    static TerminalOptions Options(FakeFieldFactory& controls, KeyboardSeat& seat);
+    static TerminalOptions Options(FakeFieldFactory& controls, KeyboardSeat& seat, TraceOptions trace);
+    uint8_t StandIn(uint8_t key);
 
     SentFrameLog sent_{stream};
     int beepsSeen_ = 0;

@@ -226,7 +226,8 @@ TEST_F(KeyboardTest, TransmitKeysFollowTheSettings) {
         } else {
             EXPECT_EQ(typed, c.key);
             EXPECT_EQ(Sent(), Payloads{});
-            EXPECT_EQ(Field(0).Text(), "ab" + std::string(1, static_cast<char>(c.key)));
+            // Let through, but a control character never becomes text (the field's kind refuses it).
+            EXPECT_EQ(Field(0).Text(), c.key == kKeyEsc ? "ab" : "ab" + std::string(1, static_cast<char>(c.key)));
             EXPECT_EQ(state.keys.FieldTyped, 1);
         }
     }
