@@ -12,6 +12,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "fields/KeyCodes.h"
 #include "screen/RecordDispatcher.h"
 #include "station/ProfileFile.h"
 #include "station/Settings.h"
@@ -214,12 +215,64 @@ std::string SessionTrace::Summary(std::string_view what, std::string_view bytes)
            std::to_string(bytes.size()) + " bytes, fnv1a-64 " + hash;
 }
 
-void SessionTrace::Connected(const std::string& terminalId, std::string_view login) {
+void SessionTrace::Connected(const std::string& terminalId, std::string_view login, uint8_t transmitEsc,
+                             uint8_t transmitPlus) {
     Write("! connect " + Quoted(terminalId));
     if (login.size() >= 16) {
         const std::string password(LoginPart(login, 8).size(), '*');
         Write("! autologin " + Quoted(LoginPart(login, 0)) + " " + Quoted(password));
     }
+    std::string keys = "! transmit";
+    if (transmitEsc != 0) keys += " esc";
+    if (transmitPlus != 0) keys += " plus";
+    Write(keys);
+}
+
+void SessionTrace::ConnectionEnded() {
+    Write("# connection ended");
+}
+
+void SessionTrace::KeyPressed(uint8_t key) {
+    switch (key) {
+    case kKeyEsc: Write("K Esc"); return;
+    case kKeyEnter: Write("K Enter"); return;
+    case kKeyBackspace: Write("K Backspace"); return;
+    default: break;
+    }
+    const bool printable = key >= 0x20 && key < 0x7F;
+    Write("K " + (printable ? Quoted(std::string(1, static_cast<char>(key))) : Hex2(key)));
+}
+
+void SessionTrace::SecretKeyPressed() {
+    Write("K \"*\"");
+}
+
+void SessionTrace::SecretKeyRefused() {
+    Write("# a key the hidden field refused");
+}
+
+void SessionTrace::KeyReleased(int keyCode, unsigned shift) {
+    std::string name = "Other";
+    if (keyCode >= kKeyCodeF1 && keyCode <= kKeyCodeF12) name = "F" + std::to_string(keyCode - kKeyCodeF1 + 1);
+    if (keyCode == kKeyCodeUp) name = "Up";
+    if (keyCode == kKeyCodeDown) name = "Down";
+    if (keyCode == kKeyCodeH) name = "H";
+    if ((shift & kShiftShift) != 0) name += " shift";
+    if ((shift & kShiftAlt) != 0) name += " alt";
+    if ((shift & kShiftCtrl) != 0) name += " ctrl";
+    Write("U " + name);
+}
+
+void SessionTrace::TextCommitted(std::string_view text) {
+    Write("T " + Quoted(text));
+}
+
+void SessionTrace::FocusMoved(int field) {
+    Write("! focus " + std::to_string(field));
+}
+
+void SessionTrace::Selected(int start, int end) {
+    Write("! select " + std::to_string(start) + " " + std::to_string(end));
 }
 
 void SessionTrace::RecordTaken(char selector, const uint8_t* record, size_t length) {

@@ -36,8 +36,22 @@ TraceOptions ReadTraceOptions(const ProfileFile& profile, const std::string& exe
 //   ! connect "<TerminalId>"              a connection began; the identification follows
 //   ! autologin "user" "****"             started with a user and a password (the password as
 //                                         '*', one a character)
+//   ! transmit esc plus                   the keys that transmit the screen on this connection
+//                                         (either word may be missing)
 //   R <bytes>                             a screen record taken from the queue (kind, tag, data)
 //   > <bytes>                             a frame sent (kind, tag, data), hidden fields as '*'
+// and the user's keys, as the typing harness plays them (KeyRecorder decides which to write):
+//   K <key>                               a key press: a quoted character, Esc, Enter, Backspace
+//                                         or one hex byte; K "*" a key a hidden field took
+//   U <key> [shift] [alt] [ctrl]          a key release: F1..F12, Up, Down, H, or Other
+//   T "text"                              text that came without a key press (paste, input
+//                                         method, Delete, cut), typed over the selection before it;
+//                                         in a hidden field as '*', one a character
+//   ! focus N                             the user moved to field N (a click, Tab)
+//   ! select S E                          the field's selection (or caret, S = E) before the next
+//                                         key, where the keys alone would not put it there
+// Replies are compared with their hidden fields as '*' ("! masked"), so a player types any
+// character the hidden field takes where the file has '*', and the replies still match.
 // Records and frames of the file exchange and text report blocks are summarised in a comment
 // (kind, length, FNV-1a 64 hash) unless fullPayloads asks for their bytes; a keep-alive answer
 // is a comment. A summarised exchange does not replay: the player reports the replies from there
@@ -58,7 +72,20 @@ public:
 
     // A connection is up and about to identify itself. login: the auto-login's 16 bytes (user
     // and password, eight each, blank-padded), or empty when the user logs in by hand.
-    void Connected(const std::string& terminalId, std::string_view login);
+    // transmitEsc and transmitPlus: the transmit keys of the connection (27 and 43, or 0).
+    void Connected(const std::string& terminalId, std::string_view login, uint8_t transmitEsc = 27,
+                   uint8_t transmitPlus = 0);
+    // The connection's end was handled (the screen went back to idle).
+    void ConnectionEnded();
+
+    // The user's keys (see above for their lines).
+    void KeyPressed(uint8_t key);
+    void SecretKeyPressed();
+    void SecretKeyRefused();
+    void KeyReleased(int keyCode, unsigned shift);
+    void TextCommitted(std::string_view text);
+    void FocusMoved(int field);
+    void Selected(int start, int end);
 
     void RecordTaken(char selector, const uint8_t* record, size_t length) override;
     void FrameSent(uint8_t kind, std::string_view tag, const uint8_t* data, size_t len,

@@ -31,6 +31,7 @@
 #include "services/ReportCapture.h"
 #include "services/ReportSeat.h"
 #include "services/TransferPanel.h"
+#include "terminal/KeyRecorder.h"
 
 namespace vaz {
 
@@ -123,6 +124,9 @@ void Terminal::StartTrace() {
     }
     transmitter_->SetTap(trace_.get());
     drain_->SetTap(trace_.get());
+    // No field exists yet: every control gets the recording handlers.
+    keyRecorder_ = std::make_unique<KeyRecorder>(*trace_, *fieldLayer_, state_.link, state_.keys);
+    fieldLayer_->SetEvents(keyRecorder_->Wrap(keyboard_->Events()));
 }
 
 Terminal::~Terminal() {
@@ -190,11 +194,16 @@ ConnectionHooks Terminal::ConnectionHooksOf() {
         },
         [this] {
             display_->LimpaTela();
-            // The identification goes next: the trace notes the connection before it.
-            if (trace_) {
-                const std::string_view login(state_.startup.LoginBuffer.data(), 16);
-                trace_->Connected(TerminalId(), state_.startup.AutoLogin != 0 ? login : std::string_view());
+            if (!trace_) return;
+            // Connecting, the identification goes next and the trace notes the connection before
+            // it; otherwise this is the reset after the connection ended.
+            if (!state_.link.LinkUp) {
+                trace_->ConnectionEnded();
+                return;
             }
+            const std::string_view login(state_.startup.LoginBuffer.data(), 16);
+            trace_->Connected(TerminalId(), state_.startup.AutoLogin != 0 ? login : std::string_view(),
+                              state_.link.TransmitKeyEsc, state_.link.TransmitKeyPlus);
         },
         [this](const std::string& name, std::optional<std::string>& refusal) {
             try {
@@ -228,6 +237,7 @@ bool Terminal::Conecta() { return connection_->Conecta(); }
 void Terminal::Desconecta() { connection_->Desconecta(); }
 
 void Terminal::OnTimer(TimerId id) {
+    KeyRecorder::Acting acting(keyRecorder_.get());
     switch (id) {
     case TimerId::Timer_con: connection_->Timer_conTimer(); break;
     case TimerId::Timer_descon: connection_->Timer_desconTimer(); break;
@@ -265,16 +275,19 @@ void Terminal::WakeExchange() {
         if (!self) return;
         Terminal* t = *self;
         t->exchangePosted_ = false;
+        KeyRecorder::Acting acting(t->keyRecorder_.get());
         RunGuarded(t->frontEnd_, [t] { t->exchange_->Pump(); });
     });
 }
 
 void Terminal::CancelTransfer() {
     state_.transfer.CancelRequested = true;
+    KeyRecorder::Acting acting(keyRecorder_.get());
     RunGuarded(frontEnd_, [this] { exchange_->Pump(); });
 }
 
 void Terminal::DrainRecords() {
+    KeyRecorder::Acting acting(keyRecorder_.get());
     drain_->Drain([this](const RecordBuffer& record, size_t) { dispatcher_->TrataRegistro(record.data()); });
 }
 

@@ -40,6 +40,7 @@ class RecordDispatcher;
 class RecordDrain;
 class RecordQueues;
 class ReportCapture;
+class KeyRecorder;
 class ReportSeat;
 class Transmitter;
 class VolumeSerialSource;
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<RecordDispatcher> dispatcher_;
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<SessionTrace> trace_;
+    std::unique_ptr<KeyRecorder> keyRecorder_; // the user's keys in the trace
     std::unique_ptr<TransferPanel> ownTransferPanel_;
     std::unique_ptr<ProcessStarter> ownProcesses_;
     std::unique_ptr<FileExchange> exchange_;

@@ -402,6 +402,67 @@ TEST_F(DemoHost, ATracedSessionHidesThePasswordAndReplaysClean) {
     if (HasFailure()) std::cerr << bytes;
 }
 
+// A session typed by hand, traced: the login with its hidden password, the order form filled in
+// with a caret moved back, a click into a field and an input method's text, the transmission.
+// The file replays clean, and the password typed appears nowhere in it but where the demo host
+// itself shows it.
+TEST_F(DemoHost, ATracedSessionWithTypingReplaysCleanWithoutThePassword) {
+    server.reset();
+    host::HostConfig config;
+    config.demoPassword = "Pw9x!k2";
+    config.onEvent = [this](const host::SessionEvent& e) { events.Add(e); };
+    server.emplace(config);
+    port = server->Start();
+    QTemporaryDir dir;
+    const std::string tracePath = dir.path().toStdString() + "/typed.trace";
+    ::setenv("VAZAVOVU_TRACE", tracePath.c_str(), 1);
+    auto client = NewClient(port);
+    ::unsetenv("VAZAVOVU_TRACE");
+    ASSERT_TRUE(client->window->Conecta());
+    ASSERT_TRUE(WaitFor([&] { return Focused() != nullptr && Focused() == Field(*client, 0); }));
+    Do({T("demo"), K(Qt::Key_Return), T("Pw9x!k2"), K(Qt::Key_Escape)});
+    ASSERT_TRUE(ScreenShows(*client, host::kMessageRow, "Bem-vindo, demo."));
+    ASSERT_TRUE(WaitFor([&] { return Focused() == Field(*client, 0); }));
+    Do({T("1"), K(Qt::Key_Escape)});
+    ASSERT_TRUE(
+        WaitFor([&] { return client->State().fields.FieldCount == 5 && Focused() == Field(*client, 0); }));
+    Do({T("000123Caneta"), K(Qt::Key_Return), T("3"), K(Qt::Key_Return), T("1234,5"), K(Qt::Key_Return),
+        T("urgnte"), K(Qt::Key_Left), K(Qt::Key_Left), K(Qt::Key_Left), T("e")});
+    TKrnEdit* quantity = Field(*client, 2);
+    QTest::mouseClick(quantity, Qt::LeftButton, Qt::NoModifier, QPoint(quantity->width() - 2, 4));
+    ASSERT_EQ(Focused(), quantity);
+    Do({K(Qt::Key_Backspace), T("4")});
+    TKrnEdit* notes = Field(*client, 4);
+    QTest::mouseClick(notes, Qt::LeftButton, Qt::NoModifier, QPoint(notes->width() - 2, 4));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("!"));
+    QApplication::sendEvent(notes, &commit);
+    Do({K(Qt::Key_Escape)});
+    ASSERT_TRUE(ScreenShows(*client, 11, "Total ...: 4.938,00"));
+    ASSERT_FALSE(events.Replies().empty());
+    EXPECT_EQ(events.Replies().back(),
+              "000123" + Pad("Caneta", 20) + "00004" + "0000123450" + Pad("urgente!", 30));
+    ASSERT_TRUE(
+        WaitFor([&] { return client->State().fields.FieldCount == 1 && Focused() == Field(*client, 0); }));
+    Do({T("n"), K(Qt::Key_Escape)});
+    ASSERT_TRUE(ScreenShows(*client, host::kMessageRow, "Pedido nao confirmado"));
+    ASSERT_TRUE(WaitFor([&] { return client->State().fields.FieldCount == 5; }));
+    Do({K(Qt::Key_F3)});
+    ASSERT_TRUE(ScreenShows(*client, 5, "1 - Pedido de venda"));
+    client->window->Desconecta();
+    client.reset();
+
+    std::ifstream in(tracePath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReplaySession(tracePath);
+    if (HasFailure()) std::cerr << bytes;
+    // The demo host writes its demonstration login on the login screen; past that, no trace of it.
+    for (size_t at; (at = bytes.find("senha Pw9x!k2")) != std::string::npos;)
+        bytes.erase(at, 13);
+    EXPECT_EQ(bytes.find("Pw9x!k2"), std::string::npos);
+    EXPECT_NE(bytes.find("K \"*\""), std::string::npos) << "the password's keys are in the file, as '*'";
+}
+
 // What a newcomer does: log in, open the order form, fill it in (the customer code advances by
 // itself), see the total on the pop-up, go back to the form with its values, and to the menu.
 TEST_F(DemoHost, AnOrderFromLoginToTheConfirmationAndBack) {

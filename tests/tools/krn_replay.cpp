@@ -1,6 +1,6 @@
-// krn-replay TRACE...: plays session traces (VAZAVOVU_TRACE or the profile's Rastro) against the
-// client's core without a window and reports, by file and line, where its replies differ from the
-// recorded ones. Exit status 0 when every trace replays clean.
+// krn-replay TRACE...: plays session traces (VAZAVOVU_TRACE or the profile's Rastro), records and
+// the user's keys, against the client's core without a window and reports, by file and line, where
+// its replies differ from the recorded ones. Exit status 0 when every trace replays clean.
 #include <gtest/gtest.h>
 
 #include <cstdio>

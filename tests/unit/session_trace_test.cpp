@@ -12,7 +12,11 @@
 
 #include "station/ProfileFile.h"
 #include "support/GoldenTrace.h"
+#include "fields/KeyCodes.h"
+#include "link/RecordQueues.h"
+#include "support/FakeFieldControls.h"
 #include "support/SessionReplay.h"
+#include "support/TypingHarness.h"
 #include "terminal/SessionTrace.h"
 
 namespace vaz::test {
@@ -55,6 +59,14 @@ protected:
     static void Taken(SessionTrace& trace, const std::string& record, char selector = 'D') {
         trace.RecordTaken(selector, reinterpret_cast<const uint8_t*>(record.data()), record.size());
     }
+    // An auto-login as joao (password s3gr3d0) to a login screen, its answer, the menu after it.
+    static void LogIn(SessionTrace& trace) {
+        trace.Connected("00E0A1B2C3D4A", "joao    s3gr3d0 ", 27, 43);
+        Sent(trace, "   ", "9.000E0A1B2C3D4A  ");
+        Taken(trace, std::string("\x01***007507", 10));
+        Taken(trace, std::string("\x01" "007\x0c" "Usuario: ........   Senha..: ........", 42));
+        Sent(trace, "007", "joao    s3gr3d0 ", {{8, 8}});
+    }
 
     fs::path dir_;
     std::string path;
@@ -65,11 +77,7 @@ protected:
 TEST_F(TraceFile, WritesTheSessionWithItsSecretsHidden) {
     {
         SessionTrace trace({path});
-        trace.Connected("00E0A1B2C3D4A", "joao    s3gr3d0 ");
-        Sent(trace, "   ", "9.000E0A1B2C3D4A  ");
-        Taken(trace, std::string("\x01***007507", 10));
-        Taken(trace, std::string("\x01" "007\x0c" "Usuario: ........   Senha..: ........", 42));
-        Sent(trace, "007", "joao    s3gr3d0 ", {{8, 8}});
+        LogIn(trace);
         Taken(trace, std::string("\x01" "007\x0c" "Menu \"1\" \\ \xe9", 17));
         Sent(trace, "007", "000123Ab9#x!", {{6, 6}});
         trace.FrameSent(1, "007", nullptr, 0, {}, true);
@@ -79,6 +87,7 @@ TEST_F(TraceFile, WritesTheSessionWithItsSecretsHidden) {
         "! masked",
         "! connect \"00E0A1B2C3D4A\"",
         "! autologin \"joao\" \"*******\"",
+        "! transmit esc plus",
         "> 01 \"   9.000E0A1B2C3D4A  \"",
         "R 01 \"***007507\"",
         "R 01 \"007\" 0C \"Usuario: ........   Senha..: ........\"",
@@ -182,11 +191,7 @@ std::vector<std::string> ReplayFailures(const std::string& file) {
 TEST_F(TraceFile, ReplaysAndReportsWhereRepliesDiffer) {
     {
         SessionTrace trace({path});
-        trace.Connected("00E0A1B2C3D4A", "joao    s3gr3d0 ");
-        Sent(trace, "   ", "9.000E0A1B2C3D4A  ");
-        Taken(trace, std::string("\x01***007507", 10));
-        Taken(trace, std::string("\x01" "007\x0c" "Usuario: ........   Senha..: ........", 42));
-        Sent(trace, "007", "joao    s3gr3d0 ", {{8, 8}});
+        LogIn(trace);
         Taken(trace, std::string("\x01" "007\x0c" "Menu", 9));
     }
     EXPECT_EQ(ReplayFailures(path), std::vector<std::string>{});
@@ -208,6 +213,57 @@ TEST_F(TraceFile, ReplaysAndReportsWhereRepliesDiffer) {
     EXPECT_NE(refused[0].find("older.trace:1: trace format 0 is not supported: this version reads format 1"),
               std::string::npos)
         << refused[0];
+}
+
+// The user's keys go into the trace as the typing harness plays them, and the file replays clean:
+// a caret the keys alone would not have put there, a click into a field, text pasted, an arrow
+// held back by an '8'. In the hidden fields every typed or pasted character is a '*', a refused
+// one only a comment, and nothing tells a '2' or '8' from other keys.
+TEST_F(TraceFile, RecordsTheUsersKeysAndReplaysThem) {
+    {
+        TypingHarness rig(TraceOptions{path});
+        rig.state.link.TransmitKeyEsc = kKeyEsc;
+        // A text field of 5, a hidden text field of 8 and a hidden digit field of 4.
+        const std::string screen = std::string("007\x1a" "01" "\x1d\x22\x2a\x24" "A00 " "\x1d\x24\x2a\x27" "A10 "
+                                               "\x1d\x26\x2a\x23" "N10 " "\x1f\x10" "01");
+        rig.terminal.Queues().Push(1, std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()));
+        rig.terminal.DrainRecords();
+        ASSERT_EQ(rig.controls.focused, &FakeField(rig.terminal.Fields(), 0));
+
+        for (const char c : std::string("AbC"))
+            rig.Focused().Press(static_cast<uint8_t>(c));
+        rig.Focused().Select(1, 1); // the caret moved back with an arrow the core never sees
+        rig.Focused().Press('x');
+        rig.Focused().Press('8');
+        rig.Focused().Up(kKeyCodeUp); // held back by the '8'
+        rig.Focused().Press(kKeyEnter);
+        for (const char c : std::string("s3crEt"))
+            rig.Focused().Press(static_cast<uint8_t>(c));
+        rig.Focused().Commit("Qz");
+        rig.controls.MoveFocus(&FakeField(rig.terminal.Fields(), 2)); // a click
+        for (const char c : std::string("1w2"))
+            rig.Focused().Press(static_cast<uint8_t>(c));
+        rig.Focused().Up('2'); // it clears the guard the '2' set: written, it would tell the '2'
+        rig.Focused().Press('7');
+        rig.Focused().Press(kKeyEsc, true); // a held transmit key sends nothing
+        rig.Focused().Press(kKeyEsc);
+        EXPECT_EQ(FakeField(rig.terminal.Fields(), 0).Text(), "Ax8bC");
+        EXPECT_EQ(FakeField(rig.terminal.Fields(), 1).Text(), "s3crEtQz");
+        EXPECT_EQ(FakeField(rig.terminal.Fields(), 2).Text(), "127");
+    }
+    std::vector<std::string> keys;
+    for (const std::string& line : Directives(path))
+        if (!line.starts_with("R ")) keys.push_back(line);
+    const std::vector<std::string> expected = {
+        "! format 1", "! masked",
+        "K \"A\"", "K \"b\"", "K \"C\"", "! select 1 1", "K \"x\"", "! select 2 2", "K \"8\"", "U Up", "K Enter",
+        "K \"*\"", "K \"*\"", "K \"*\"", "K \"*\"", "K \"*\"", "K \"*\"", "! select 6 6", "T \"**\"",
+        "! focus 2", "K \"*\"", "K \"*\"", "K \"*\"", "K Esc",
+        "> 01 \"007Ax8bC************\"",
+    };
+    EXPECT_EQ(keys, expected);
+    EXPECT_NE(Read(path).find("# a key the hidden field refused"), std::string::npos);
+    EXPECT_EQ(ReplayFailures(path), std::vector<std::string>{});
 }
 
 // Where the trace goes: the variable wins over the profile, a profile path is taken beside the
