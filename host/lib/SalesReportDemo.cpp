@@ -18,9 +18,12 @@ constexpr size_t kBlock = 20000;
 constexpr int kMessageRow = 21;
 const std::vector<FormField> kFields = {{14, 17, 1, 'N'}};
 
+// The message line, padded so that no longer message shown before shows through.
 std::string Line(const std::string& text) {
+    std::string shown = Printable(text, 78);
+    shown.resize(78, ' ');
     DisplayStream s;
-    s.Box(kMessageRow, 0, 0, 79, '7', '4').TextAt(kMessageRow, 1, Printable(text, 78));
+    s.Box(kMessageRow, 0, 0, 79, '7', '4').TextAt(kMessageRow, 1, shown);
     return s.Bytes();
 }
 
