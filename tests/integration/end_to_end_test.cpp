@@ -449,6 +449,13 @@ TEST_F(DemoHost, ATracedSessionWithTypingReplaysCleanWithoutThePassword) {
     ASSERT_TRUE(WaitFor([&] { return client->State().fields.FieldCount == 5; }));
     Do({K(Qt::Key_F3)});
     ASSERT_TRUE(ScreenShows(*client, 5, "1 - Pedido de venda"));
+    // Disconnected, reset to idle, and connected again: one connection after the other in the file.
+    client->window->Desconecta();
+    ASSERT_TRUE(WaitFor([&] { return client->Row(5).find("1 - Pedido de venda") == std::string::npos; }));
+    ASSERT_TRUE(client->window->Conecta());
+    ASSERT_TRUE(WaitFor([&] { return Focused() != nullptr && Focused() == Field(*client, 0); }));
+    Do({T("demo"), K(Qt::Key_Return), T("Pw9x!k2"), K(Qt::Key_Escape)});
+    ASSERT_TRUE(ScreenShows(*client, host::kMessageRow, "Bem-vindo, demo."));
     client->window->Desconecta();
     client.reset();
 
