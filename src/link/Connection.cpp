@@ -6,6 +6,7 @@
 #include "base/Cp1252.h"
 #include "base/FrontEnd.h"
 #include "station/HostCheck.h"
+#include "station/HostResolver.h"
 #include "station/InstanceLock.h"
 #include "link/RecordQueues.h"
 #include "station/Settings.h"
@@ -22,6 +23,8 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr std::chrono::milliseconds kConnectSlice{10};
 
 std::string FirstChars(const std::string& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
+
+const char* const kAlreadyRunning = "Programa já ativo\rSomente uma cópia será executada!";
 
 } // namespace
 
@@ -64,15 +67,40 @@ bool Connection::RunChecks(std::string& terminalId) {
     LinkState& link = p_.link;
     if (link.TransmitKeyEsc == 0 && link.TransmitKeyPlus == 0) return Fail("Falta tecla de Tx. !!!");
     if (link.HostName.empty()) return Fail("Host inválido !!!");
-    if (!CheckAddr(link.HostName) && !CheckHost(link.HostName)) return Fail("Host desconhecido !!!");
+    if (!CheckAddr(link.HostName) && !HostKnown(link.HostName)) return Fail("Host desconhecido !!!");
     if (link.PortNumber == 0) return Fail("Porta inválida !!!");
     terminalId = SerialNum(p_.adapters, p_.volume, link.CopyLetter);
     if (TrimBlanks(terminalId).empty()) return Fail("Não foi possível determinar o ID !!!");
     if (p_.lock.Executando(p_.identity, InstanceLockName(link.CopyLetter))) {
-        p_.frontEnd.ShowBox(BoxKind::Information, "Programa já ativo\rSomente uma cópia será executada!");
+        p_.frontEnd.ShowBox(BoxKind::Information, kAlreadyRunning);
         return false;
     }
     return true;
+}
+
+// CheckHost without freezing the window: the name is looked up on the resolver's thread while
+// the window's events are processed, with the menu items that a connect disables disabled (no
+// second Conecta, no "Sair" in the middle), and for no longer than the connect's own wait. A
+// lookup still running when the wait ends is left to finish into its own HostLookup.
+bool Connection::HostKnown(const std::string& host) {
+    LinkState& link = p_.link;
+    const std::string name = TrimBlanks(host);
+    if (name.empty()) return false;
+    std::shared_ptr<HostLookup> lookup = p_.resolver.Start(name);
+    if (!lookup->WaitFor(kConnectSlice)) {
+        SetConnectMenus(false);
+        link.ConnectTimedOut = false;
+        p_.timers.StartTimer(TimerId::Timer_con, p_.timing.ConnectWait);
+        while (!lookup->Done() && !link.ConnectTimedOut) {
+            p_.frontEnd.ProcessEvents();
+            lookup->WaitFor(kConnectSlice);
+        }
+        p_.timers.StopTimer(TimerId::Timer_con);
+        link.ConnectTimedOut = false;
+        SetConnectMenus(true);
+    }
+    hostAddress_ = lookup->Address();
+    return hostAddress_.has_value();
 }
 
 bool Connection::OpenPrinter() {
@@ -99,6 +127,23 @@ void Connection::SetConnectMenus(bool enabled) {
 bool Connection::Conecta() {
     LinkState& link = p_.link;
 
+    // This copy is connected and holds its guard: a second connect (the command line can ask
+    // for one) is refused as the guard refuses another copy, before anything of the live
+    // session is reset.
+    if (Connected()) {
+        p_.frontEnd.ShowBox(BoxKind::Information, kAlreadyRunning);
+        return false;
+    }
+    // The last connection may have been closed by the host so recently that its end has not
+    // been handled yet, or its reset is still waiting for its tick. Both run now: left for later
+    // they would come in the middle of this connect, enable "Sair" and "Parâmetros" again,
+    // close the printer it opens and release the lock it takes.
+    EndClosedConnection();
+    if (resetPending_) {
+        Timer_desconTimer();
+        if (p_.startup.AutoLogin == 1) return false; // the reset has ended the program
+    }
+
     p_.hooks.resetSession();
     p_.view.SetBackground(p_.startup.ScreenColour);
     link.TransmitKeyEsc = 0;
@@ -107,6 +152,7 @@ bool Connection::Conecta() {
     p_.view.HideMessagePanel();
 
     std::string terminalId;
+    hostAddress_.reset();
     if (!RunChecks(terminalId)) return false;
     if (!OpenPrinter()) return false;
 
@@ -162,7 +208,8 @@ ConnectOutcome Connection::SockConnect(uint16_t port, const std::string& host) {
     p_.timers.StartTimer(TimerId::Timer_con, p_.timing.ConnectWait);
 
     // With TLS the handshake is part of the connect: the same wait bounds both.
-    ConnectResult r = socket_->StartConnect(TrimBlanks(host), port, TlsSettings{link.UseTls, link.TlsCaFile});
+    ConnectResult r =
+        socket_->StartConnect(TrimBlanks(host), port, TlsSettings{link.UseTls, link.TlsCaFile}, hostAddress_);
     for (;;) {
         if (r == ConnectResult::Failed) {
             p_.timers.StopTimer(TimerId::Timer_con);
@@ -198,6 +245,7 @@ void Connection::StartReceiving() {
     p_.transmitter.SetStream(socket_.get());
     std::weak_ptr<int> alive = generation_;
     const int generation = ++*generation_;
+    closedWhileUp_ = false;
     TLeitura::Links links{
         socket_,
         p_.queues,
@@ -209,6 +257,7 @@ void Connection::StartReceiving() {
         // rest of the notification runs on the main thread, unless a newer connection came since.
         [this, &link, alive, generation] {
             bool wasUp = link.LinkUp.exchange(false);
+            if (wasUp) closedWhileUp_ = true;
             p_.frontEnd.PostToMain([this, alive, generation, wasUp] {
                 auto token = alive.lock();
                 if (token && *token == generation) TcpSockDisconnected(wasUp);
@@ -218,6 +267,16 @@ void Connection::StartReceiving() {
     reader_ = std::make_unique<TLeitura>(std::move(links));
     reader_->Start();
     p_.enableDrain(true);
+}
+
+// The socket is no longer open but the receive thread is still there: the host closed the
+// connection and the notification is on its way to the main thread (or the reader has not
+// even seen the end yet). It is handled here instead; the posted one finds itself stale.
+void Connection::EndClosedConnection() {
+    if (!reader_ || Connected()) return;
+    StopReceiving();
+    const bool wasUp = p_.link.LinkUp.exchange(false) || closedWhileUp_.exchange(false);
+    TcpSockDisconnected(wasUp);
 }
 
 void Connection::StopReceiving() {
@@ -253,6 +312,7 @@ void Connection::TcpSockDisconnected(bool wasUp) {
         p_.hooks.closePrinter();
     }
     if (wasUp) {
+        resetPending_ = true;
         p_.timers.StartTimer(TimerId::Timer_descon, p_.timing.DisconnectReset);
         link.DisconnectExpected = true;
     }
@@ -262,6 +322,10 @@ void Connection::TcpSockDisconnected(bool wasUp) {
 void Connection::Timer_desconTimer() {
     StartupState& startup = p_.startup;
     p_.timers.StopTimer(TimerId::Timer_descon);
+    // A tick with no reset waiting (one Conecta has already run) must not touch the connection
+    // that came since.
+    if (!resetPending_) return;
+    resetPending_ = false;
     p_.frontEnd.SetStatusPanel(StatusPanel::Numbers, "Term:     Imp: ");
     p_.view.SetMenuEnabled(MenuItem::Parametros, true);
     p_.view.SetMenuEnabled(MenuItem::Sair, true);

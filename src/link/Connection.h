@@ -1,6 +1,7 @@
 // Connecting to the host and disconnecting: settings checks, the 10-second wait, the window's phases.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ namespace vaz {
 
 class AdapterSource;
 class FrontEnd;
+class HostResolver;
 class InstanceLock;
 class RecordQueues;
 class TcpSocket;
@@ -63,6 +65,8 @@ struct ConnectionParts {
     const AdapterSource& adapters;
     const VolumeSerialSource& volume;
     InstanceLock& lock;
+    // Looks host names up without blocking the main thread.
+    HostResolver& resolver;
     ConnectionHooks hooks;
     Transmitter& transmitter;
     std::shared_ptr<RecordQueues> queues;
@@ -76,6 +80,7 @@ struct ConnectionParts {
 // The socket library we stand on has no "connected" event: the connect is started non-blocking
 // and SockConnect polls it in short slices, processing the window's events in between, so the
 // window stays responsive and a silent host times out after the fixed wait, not the system's.
+// A host name is looked up the same way, on a thread of the resolver's, within the same wait.
 class Connection {
 public:
     explicit Connection(ConnectionParts parts);
@@ -89,13 +94,18 @@ public:
     // Whether the socket is open (what the menu item asks to choose between its two jobs).
     bool Connected() const;
 
+    // Connects to host at the address its check found, when it is a name (it is not looked up
+    // a second time), or as given.
     ConnectOutcome SockConnect(uint16_t port, const std::string& host);
 
     void TcpSockConnected();
     // The disconnected notification, on the main thread. wasUp: LinkUp was 1 when it came.
     void TcpSockDisconnected(bool wasUp);
     void Timer_conTimer();
+    // The disconnect reset; does nothing unless a disconnect has left one pending.
     void Timer_desconTimer();
+    // A disconnect has scheduled the reset and it has not run yet.
+    bool ResetPending() const { return resetPending_; }
 
     // The receive thread of the open connection, if any (tests watch it).
     const TLeitura* Reader() const { return reader_.get(); }
@@ -107,9 +117,11 @@ private:
     bool Fail(const std::string& message);
     void ReadSettings();
     bool RunChecks(std::string& terminalId);
+    bool HostKnown(const std::string& host);
     bool OpenPrinter();
     void StartReceiving();
     void StopReceiving();
+    void EndClosedConnection();
     void SetConnectMenus(bool enabled);
 
     ConnectionParts p_;
@@ -118,6 +130,13 @@ private:
     // on the line after the connect message.
     std::string connectFailure_;
     std::unique_ptr<TLeitura> reader_;
+    bool resetPending_ = false;
+    // The address the host check found for a host name, for the connect that follows it;
+    // nothing when the host is given as an address.
+    std::optional<uint32_t> hostAddress_;
+    // The receive thread saw the host close the connection while it was up (its notification
+    // carries the same; this is for a Conecta that handles the end before the notification).
+    std::atomic<bool> closedWhileUp_{false};
     // Shared with the work the receive thread posts, so that work can tell it is stale.
     std::shared_ptr<int> generation_;
 };

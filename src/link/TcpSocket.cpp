@@ -60,7 +60,8 @@ TcpSocket::~TcpSocket() {
     Close();
 }
 
-ConnectResult TcpSocket::StartConnect(const std::string& host, uint16_t port, const TlsSettings& tls) {
+ConnectResult TcpSocket::StartConnect(const std::string& host, uint16_t port, const TlsSettings& tls,
+                                      std::optional<uint32_t> resolved) {
     Close();
     session_.reset();
     lastError_.clear();
@@ -68,7 +69,13 @@ ConnectResult TcpSocket::StartConnect(const std::string& host, uint16_t port, co
     host_ = host;
     tls_ = tls;
     sockaddr_in address{};
-    if (!Resolve(host, port, address, lastError_)) return ConnectResult::Failed;
+    if (resolved) {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = *resolved;
+        address.sin_port = htons(port);
+    } else if (!Resolve(host, port, address, lastError_)) {
+        return ConnectResult::Failed;
+    }
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return Fail("socket", errno);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/ByteStream.h"
@@ -48,7 +49,10 @@ public:
     // tls.enabled the certificate must be made out to host as given. Returns Pending while the
     // connect is under way, Connected if it completed at once, Failed (see LastError) if the
     // name does not resolve or the connect was refused straight away.
-    ConnectResult StartConnect(const std::string& host, uint16_t port, const TlsSettings& tls = {});
+    // address: the host's IPv4 address (network byte order) when it has been looked up already;
+    // the name is then not resolved again and serves only to check the certificate.
+    ConnectResult StartConnect(const std::string& host, uint16_t port, const TlsSettings& tls = {},
+                               std::optional<uint32_t> address = std::nullopt);
 
     // Waits at most timeout for the connect started above. Pending: not yet, ask again.
     ConnectResult PollConnect(std::chrono::milliseconds timeout);

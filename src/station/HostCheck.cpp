@@ -1,9 +1,9 @@
 // Host setting checks used by the connect and by the parameters dialog.
 #include "station/HostCheck.h"
 
+#include "station/HostResolver.h"
+
 #include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstring>
@@ -31,13 +31,7 @@ bool CheckAddr(const std::string& text) {
 bool CheckHost(const std::string& text) {
     std::string name = TrimBlanks(text);
     if (name.empty()) return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0) return false;
-    freeaddrinfo(result);
-    return true;
+    return ResolveIPv4(name).has_value();
 }
 
 } // namespace vaz

@@ -76,7 +76,9 @@ int InstanceLock::OpenDirectory() const {
 }
 
 bool InstanceLock::Executando(IdentityState& state, const std::string& name) {
-    CloseExec(state);
+    // This copy holds its guard while it is connected: a second connect is refused like another
+    // copy's, and the guard stays held for the connection that has it.
+    if (state.InstanceSemaphore >= 0) return true;
     const int dirFd = OpenDirectory();
     if (dirFd < 0) return false;
     const int fd = OpenLockFile(dirFd, FileNameFor(name));

@@ -20,9 +20,10 @@ public:
     // where /run/lock is not writable. It is created world-writable and sticky when absent.
     explicit InstanceLock(std::string dir = {});
 
-    // True when another copy holds the lock of this name; then nothing is held. False when this
-    // copy now holds it, and also when the lock cannot be had at all (the connect goes on
-    // without the guard). A lock this state already held is released first.
+    // True when another copy holds the lock of this name; then nothing is held. True also when
+    // this state already holds a lock (this copy is connected): that lock stays held. False
+    // when this copy now holds it, and also when the lock cannot be had at all (the connect goes
+    // on without the guard).
     bool Executando(IdentityState& state, const std::string& name);
 
     // Releases the lock this copy holds, if any.

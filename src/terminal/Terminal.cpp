@@ -9,6 +9,7 @@
 #include "link/Connection.h"
 #include "terminal/StateParts.h"
 #include "base/FrontEnd.h"
+#include "station/HostResolver.h"
 #include "station/InstanceLock.h"
 #include "link/RecordDrain.h"
 #include "link/RecordQueues.h"
@@ -47,6 +48,10 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
         options_.volume = ownVolume_.get();
     }
     lock_ = std::make_unique<InstanceLock>(options_.lockDir);
+    if (!options_.resolver) {
+        ownResolver_ = std::make_unique<SystemHostResolver>();
+        options_.resolver = ownResolver_.get();
+    }
     printer_ = std::make_unique<RAWPrinting>();
     if (!options_.fieldControls) {
         ownFieldControls_ = std::make_unique<NullFieldControlFactory>();
@@ -106,7 +111,7 @@ Terminal::Terminal(TerminalState& state, FrontEnd& frontEnd, ConnectionView& vie
     WireFormattedReports();
     connection_ = std::make_unique<Connection>(ConnectionParts{
         state_.link, state_.startup, state_.identity, state_.reply, frontEnd_, view, timers, options_.timing,
-        *options_.adapters, *options_.volume, *lock_, ConnectionHooksOf(), *transmitter_, queues_,
+        *options_.adapters, *options_.volume, *lock_, *options_.resolver, ConnectionHooksOf(), *transmitter_, queues_,
         [this](bool on) { EnableDrain(on); }});
     queues_->SetWakeHook([this] { WakeDrain(); });
     queues_->SetFileWakeHook([this] { WakeExchange(); });

@@ -20,6 +20,7 @@ class DisplayInterpreter;
 class FrontEnd;
 class GridBuilder;
 class GridWindowFactory;
+class HostResolver;
 class InstanceLock;
 class FieldControlFactory;
 class FileExchange;
@@ -64,6 +65,7 @@ struct TerminalOptions {
     // imported, and nothing is printed or shown.
     ReportMaker* reportMaker = nullptr;
     MessagePanel* messagePanel = nullptr; // pn_msg for command 6; nullptr: none
+    HostResolver* resolver = nullptr;       // looks host names up; nullptr: the system's resolver
 };
 
 // Everything the main window drives, built once and owned by it. The window supplies the front
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<AdapterSource> ownAdapters_;
     std::unique_ptr<VolumeSerialSource> ownVolume_;
     std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<HostResolver> ownResolver_;
     std::unique_ptr<RAWPrinting> printer_;
     std::unique_ptr<FieldControlFactory> ownFieldControls_;
     std::unique_ptr<FieldList> fieldLayer_;

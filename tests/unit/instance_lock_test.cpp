@@ -52,6 +52,23 @@ TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilTheFirstCloses) {
     EXPECT_GE(b_.InstanceSemaphore, 0);
 }
 
+// A copy that holds its lock (it is connected) is refused a second one, of any name, and keeps
+// the one it has: only CloseExec lets it go.
+TEST_F(InstanceLockTest, AHolderIsRefusedAgainAndKeepsItsLock) {
+    ASSERT_FALSE(lock_.Executando(a_, "VAZAVOVU1"));
+    const int held = a_.InstanceSemaphore;
+    for (const char* name : {"VAZAVOVU1", "VAZAVOVU2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(lock_.Executando(a_, name));
+        EXPECT_EQ(a_.InstanceSemaphore, held);
+        EXPECT_TRUE(lock_.Executando(b_, "VAZAVOVU1")) << "the lock was let go";
+    }
+    EXPECT_FALSE(lock_.Executando(b_, "VAZAVOVU2"));
+    lock_.CloseExec(a_);
+    lock_.CloseExec(b_);
+    EXPECT_FALSE(lock_.Executando(b_, "VAZAVOVU1"));
+}
+
 TEST_F(InstanceLockTest, DifferentNamesCoexist) {
     EXPECT_FALSE(lock_.Executando(a_, InstanceLockName("1")));
     EXPECT_FALSE(lock_.Executando(b_, InstanceLockName("2")));
