@@ -67,7 +67,6 @@ void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* d
         RunOnMain(desconecta_);
         return;
     }
-    RunOnMain([&fe = frontEnd_] { fe.SetStatusPanel(StatusPanel::Activity, "Tx"); });
     std::string failure;
     try {
         std::array<uint8_t, kSendBufferSize> frame{};
@@ -76,6 +75,8 @@ void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* d
             RunOnMain(desconecta_); // went down meanwhile
             return;
         }
+        // The frame leaves first: the panel's text and its repaint are not what the host waits for.
+        RunOnMain([&fe = frontEnd_] { fe.SetStatusPanel(StatusPanel::Activity, "Tx"); });
         if (FrameTap* tap = tap_.load())
             tap->FrameSent(kind, WireTag(tag), data, len, secrets, std::this_thread::get_id() != mainThread_);
         return;

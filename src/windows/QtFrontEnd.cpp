@@ -7,10 +7,17 @@
 #include <QWidget>
 
 #include "base/ProgramName.h"
+#include "base/Timing.h"
 
 namespace vaz {
 
-QtFrontEnd::QtFrontEnd(FrontEndWidgets widgets) : widgets_(widgets) {}
+QtFrontEnd::QtFrontEnd(FrontEndWidgets widgets) : widgets_(widgets) {
+    activityRepaint_.setSingleShot(true);
+    activityRepaint_.setInterval(kActivityRepaintDelay);
+    QLabel* activity = widgets_.panels[static_cast<size_t>(StatusPanel::Activity)];
+    if (activity != nullptr)
+        QObject::connect(&activityRepaint_, &QTimer::timeout, activity, [activity] { activity->setUpdatesEnabled(true); });
+}
 
 void QtFrontEnd::ShowBox(BoxKind kind, const std::string& text) {
     if (boxSink_ != nullptr) {
@@ -25,7 +32,17 @@ void QtFrontEnd::ShowBox(BoxKind kind, const std::string& text) {
 void QtFrontEnd::SetStatusPanel(StatusPanel panel, const std::string& text) {
     const int index = static_cast<int>(panel);
     if (index < 0 || index >= static_cast<int>(widgets_.panels.size())) return;
-    if (QLabel* label = widgets_.panels[index]) label->setText(QString::fromStdString(text));
+    QLabel* label = widgets_.panels[static_cast<size_t>(index)];
+    if (label == nullptr) return;
+    const QString now = QString::fromStdString(text);
+    if (label->text() == now) return;
+    // The activity panel changes with every record and every reply: its text is there at once,
+    // its repaint waits (the timer's end enables updates again, which repaints it).
+    if (panel == StatusPanel::Activity && label->isVisible()) {
+        label->setUpdatesEnabled(false);
+        if (!activityRepaint_.isActive()) activityRepaint_.start();
+    }
+    label->setText(now);
 }
 
 void QtFrontEnd::RequestRepaint() {

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <array>
 
 #include "base/FrontEnd.h"
@@ -44,6 +45,7 @@ public:
 private:
     FrontEndWidgets widgets_;
     FrontEnd* boxSink_ = nullptr;
+    QTimer activityRepaint_; // draws the activity panel once its changes have settled
     QObject context_; // posted work dies with the front end instead of outliving it
 };
 

@@ -232,10 +232,12 @@ void TFrmKrn::BuildStatusBar() {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         // The last panel reaches the right edge, as a native status bar's does.
         const bool last = i == 3;
+        // A panel of fixed size takes a new text without asking the status bar to lay itself out
+        // and repaint whole again (the activity panel changes with every record).
         if (last)
             label->setMinimumWidth(kPanels[i].width);
         else
-            label->setFixedWidth(kPanels[i].width);
+            label->setFixedSize(kPanels[i].width, label->sizeHint().height());
         bar->addWidget(label, last ? 1 : 0);
         panels_[i] = label;
     }
