@@ -112,11 +112,24 @@ inline TKrnEdit* FocusedField() {
     return qobject_cast<TKrnEdit*>(QApplication::focusWidget());
 }
 
-// The form is ready for input once a field 0 other than `before` (the control of the screen it
-// replaces) has the focus.
-inline bool FormReady(const TKrnEdit* before) {
+// The focused field control as it stood before a new form: the control, and its life (a control
+// released is reused for a field of a later screen).
+struct FieldMark {
+    const TKrnEdit* control = nullptr;
+    uint64_t generation = 0;
+};
+
+inline FieldMark MarkFocusedField() {
     const TKrnEdit* f = FocusedField();
-    return f != nullptr && f != before && f->Params().number == 0 && f->isVisible();
+    return {f, f != nullptr ? f->Generation() : 0};
+}
+
+// The form is ready for input once a field 0 other than `before` (the control of the screen it
+// replaces, in the life it had then) has the focus.
+inline bool FormReady(const FieldMark& before) {
+    const TKrnEdit* f = FocusedField();
+    return f != nullptr && (f != before.control || f->Generation() != before.generation) &&
+           f->Params().number == 0 && f->isVisible();
 }
 
 // A client window, shown and active offscreen, connected to a scripted host that numbered it 007

@@ -16,7 +16,7 @@ void BM_KeystrokeToWire(benchmark::State& state) {
 
     // Shows the form, presses ESC in field 0 and returns the time until the host had the reply.
     auto transmit = [&]() -> std::optional<Clock::duration> {
-        const TKrnEdit* before = FocusedField();
+        const FieldMark before = MarkFocusedField();
         client.host.SendRecord(1, nextScreen);
         if (!ServeUntil([&] { return FormReady(before); })) return std::nullopt;
         const auto t0 = Clock::now();

@@ -4,6 +4,7 @@
 // main window offscreen with its edit controls. Budget: 2 ms.
 //
 // Run: build/bench/bench_screen_ready. Counters median_us and p99_us are per run.
+#include <QSet>
 #include <span>
 
 #include "WindowBench.h"
@@ -12,6 +13,7 @@
 #include "link/RecordQueues.h"
 #include "terminal/Terminal.h"
 #include "base/TimerService.h"
+#include "windows/TScreenView.h"
 
 namespace vaz::bench {
 namespace {
@@ -70,19 +72,51 @@ void BM_ScreenReadyCore(benchmark::State& state) {
     ReportPercentiles(state, us);
 }
 
+// Watches paint events: which widgets have been painted since it was last cleared.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    void Clear() { painted_.clear(); }
+    bool Painted(const QWidget* w) const { return painted_.contains(w); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_.insert(watched);
+        return false;
+    }
+
+private:
+    QSet<const QObject*> painted_;
+};
+
 // The real window: the record goes into the connected client's screen queue, whose wake-up posts
-// the drain to the event loop; timed until field 0 of the new form has the focus and the events
-// the form caused (painting the new controls, deleting the old ones) have been processed.
+// the drain to the event loop; timed until field 0 of the new form has the focus and the form
+// has been painted: the screen's cells and every field control of the new form. (A paint event
+// is seen as it starts: the event loop turn that delivered it has ended, so the paint is done,
+// by the time the wait looks.)
 void BM_ScreenReadyWindow(benchmark::State& state) {
     WindowClient client;
     Terminal& core = client.window->Core();
     const std::string run = ClearAndRun("007");
+    const QWidget* screen = client.window->findChild<TScreenView*>();
+    if (screen == nullptr) {
+        state.SkipWithError("the window has no screen view");
+        return;
+    }
+    PaintWatch paints;
+    auto painted = [&] {
+        if (!paints.Painted(screen)) return false;
+        for (const TKrnEdit* edit : client.window->findChildren<TKrnEdit*>())
+            if (edit->isVisible() && !paints.Painted(edit)) return false;
+        return true;
+    };
 
     auto show = [&]() -> std::optional<Clock::duration> {
-        const TKrnEdit* before = FocusedField();
+        const FieldMark before = MarkFocusedField();
+        paints.Clear();
         const auto t0 = Clock::now();
-        if (!Queue(core, run) || !ServeUntil([&] { return FormReady(before); })) return std::nullopt;
-        QCoreApplication::processEvents();
+        if (!Queue(core, run) || !ServeUntil([&] { return FormReady(before) && painted(); })) return std::nullopt;
         const auto t1 = Clock::now();
         if (client.window->State().fields.FieldCount != kFormFields) return std::nullopt;
         return t1 - t0;
@@ -101,6 +135,7 @@ void BM_ScreenReadyWindow(benchmark::State& state) {
     }
     ReportPercentiles(state, us);
     state.counters["live_controls"] = double(client.window->findChildren<TKrnEdit*>().size());
+    state.counters["pooled_controls"] = double(client.window->findChild<TScreenView*>()->PooledControls());
 }
 
 } // namespace

@@ -68,7 +68,6 @@ QFont TKrnEdit::CellFont(bool bold) {
 }
 
 TKrnEdit::TKrnEdit(const FieldControlParams& params, QWidget* parent) : QLineEdit(parent), params_(params) {
-    setObjectName(QStringLiteral("Campo%1").arg(params.number));
     setEnabled(true);
     setFrame(false);
     // QLineEdit keeps a fixed 2-pixel margin on each side of the text; negative text margins take
@@ -79,15 +78,34 @@ TKrnEdit::TKrnEdit(const FieldControlParams& params, QWidget* parent) : QLineEdi
     setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0px; margin: 0px; "
                                  "lineedit-password-character: 42; }"));
     setFont(CellFont(false));
-    const PixelRect r = CellSpanRect(params.row, params.column, params.widthCells);
-    setGeometry(r.x, r.y, r.width, kHeight);
-    if (params.hidden) setEchoMode(QLineEdit::Password);
     limit_ = new TypingLimit(*this);
-    setValidator(limit_);
+    Place(params);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 
 TKrnEdit::~TKrnEdit() = default;
+
+// What differs from one field to the next.
+void TKrnEdit::Place(const FieldControlParams& params) {
+    params_ = params;
+    setObjectName(QStringLiteral("Campo%1").arg(params.number));
+    const PixelRect r = CellSpanRect(params.row, params.column, params.widthCells);
+    setGeometry(r.x, r.y, r.width, kHeight);
+    setEchoMode(params.hidden ? QLineEdit::Password : QLineEdit::Normal);
+    setValidator(limit_);
+}
+
+void TKrnEdit::Reuse(const FieldControlParams& params) {
+    released_ = false;
+    entered_ = false;
+    events_ = {};
+    Place(params);
+    // setText also empties the undo history; the validator lets the program's text through.
+    SetText(std::string());
+    setModified(false);
+    setEnabled(true);
+    setReadOnly(false);
+}
 
 void TKrnEdit::SetText(const std::string& cp1252) {
     const QString text = QString::fromStdString(Cp1252ToUtf8(cp1252));
@@ -142,10 +160,14 @@ TextSelection TKrnEdit::Selection() const {
 // that field's entry), and goes when the event loop next comes round.
 void TKrnEdit::Release() {
     released_ = true;
+    ++generation_;
     events_ = {};
     if (hasFocus()) clearFocus();
     hide();
-    deleteLater();
+    if (recycle_)
+        recycle_(this);
+    else
+        deleteLater();
 }
 
 // Focus moves caused by the window being activated or deactivated, or by a pop-up, are not the
@@ -232,10 +254,12 @@ void TKrnEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // The handler may end this control's life (a transmission failure shows a box, and records
-    // are handled meanwhile): nothing of it is touched after that.
+    // are handled meanwhile), or hand the control to a field of the next screen: then the key
+    // belongs to neither, and nothing of the control is touched after that.
     QPointer<TKrnEdit> alive(this);
+    const uint64_t generation = generation_;
     const uint8_t key = tecla(params_.number, *typed, event->isAutoRepeat());
-    if (alive.isNull() || key == 0) return;
+    if (alive.isNull() || generation_ != generation || key == 0) return;
     if (key == *typed) {
         QLineEdit::keyPressEvent(event);
         return;

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "fields/FieldControl.h"
@@ -17,6 +18,17 @@ public:
     // the widget whose client area holds the cell grid.
     TKrnEdit(const FieldControlParams& params, QWidget* parent);
     ~TKrnEdit() override;
+
+    // Where a released control goes instead of being deleted (the screen view's pool); without
+    // one it is deleted once the event loop comes round.
+    void SetRecycler(std::function<void(TKrnEdit*)> recycle) { recycle_ = std::move(recycle); }
+    // Makes a released control the control of another field, as a new one would be: its
+    // geometry, echo mode, limit, validator and text are those of `params`, with no handlers
+    // attached and no undo history.
+    void Reuse(const FieldControlParams& params);
+    // Counts the control's lives: it changes when the control is released, so a handler that ran
+    // the event loop can tell whether the control still stands for the same field.
+    uint64_t Generation() const { return generation_; }
 
     // The screen's font, "Courier New", sized so that a character advances exactly one cell;
     // the screen paints in bold, the fields show regular text.
@@ -56,6 +68,7 @@ private:
     class TypingLimit;
 
     static bool FieldFocusReason(Qt::FocusReason reason);
+    void Place(const FieldControlParams& params);
     void TextChanged();
     void Report(const std::function<void(int)>& handler);
 
@@ -66,6 +79,8 @@ private:
     bool settingText_ = false; // the program's own text is never judged
     bool entered_ = false;     // Entrada ran and Saida has not yet
     bool released_ = false;
+    uint64_t generation_ = 0;
+    std::function<void(TKrnEdit*)> recycle_;
 };
 
 } // namespace vaz

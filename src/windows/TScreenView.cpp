@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "base/Cp1252.h"
+#include "fields/FieldList.h"
 #include "screen/CellGeometry.h"
 #include "windows/TKrnEdit.h"
 
@@ -50,9 +51,25 @@ uint32_t TScreenView::Background() const {
 }
 
 FieldControlPtr TScreenView::Create(const FieldControlParams& params) {
-    auto* edit = new TKrnEdit(params, this);
+    TKrnEdit* edit = nullptr;
+    if (!pool_.empty()) {
+        edit = pool_.front();
+        pool_.pop_front();
+        edit->Reuse(params);
+    } else {
+        edit = new TKrnEdit(params, this);
+        edit->SetRecycler([this](TKrnEdit* released) { Recycle(released); });
+    }
     edit->show();
     return FieldControlPtr(edit);
+}
+
+// A screen has at most kMaxFields fields, so the pool never needs more.
+void TScreenView::Recycle(TKrnEdit* edit) {
+    if (pool_.size() < static_cast<size_t>(kMaxFields))
+        pool_.push_back(edit);
+    else
+        edit->deleteLater();
 }
 
 // Every paint is complete: whatever part of the window needs painting, all cells are drawn

@@ -5,11 +5,14 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <deque>
 
 #include "fields/FieldControl.h"
 #include "terminal/TerminalState.h"
 
 namespace vaz {
+
+class TKrnEdit;
 
 class TScreenView : public QWidget, public FieldControlFactory {
     Q_OBJECT
@@ -20,8 +23,10 @@ public:
     void SetBackground(uint32_t rgb);
     uint32_t Background() const;
 
-    // The field controls lie in this widget, over their cells.
+    // The field controls lie in this widget, over their cells. A released control waits hidden
+    // for the next screen's fields: making a line edit costs more than the rest of a form.
     FieldControlPtr Create(const FieldControlParams& params) override;
+    size_t PooledControls() const { return pool_.size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,7 +39,13 @@ private:
     void PaintBackground(QPainter& painter, int row);
     void PaintCharacters(QPainter& painter, int row);
 
+    void Recycle(TKrnEdit* edit);
+
     const TerminalState& state_;
+    // Released controls in the order they were released: a screen's fields are released in
+    // order and the next screen's created in order, so field n tends to get the control that
+    // field n had, often already where it has to be.
+    std::deque<TKrnEdit*> pool_;
     QFont cellFont_;
     int baseline_ = 0;                // from a cell's top to the baseline of its character
     std::array<QString, 256> glyphs_; // each code page 1252 byte as the text to draw

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 #include <memory>
 #include <vector>
 
@@ -189,7 +191,7 @@ TEST_F(FieldControlTest, SetFocusSelectsTheWholeText) {
 }
 
 // Releasing the focused field neither hands the focus to another field nor calls a handler; the
-// widget goes when the event loop comes round.
+// widget stays, hidden, for a field of the next screen.
 TEST_F(FieldControlTest, ReleaseOfTheFocusedFieldRunsNoHandler) {
     std::vector<std::string> log;
     FieldEvents events;
@@ -209,7 +211,87 @@ TEST_F(FieldControlTest, ReleaseOfTheFocusedFieldRunsNoHandler) {
     EXPECT_FALSE(second->hasFocus());
     EXPECT_FALSE(gone->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(gone.isNull());
+    ASSERT_FALSE(gone.isNull());
+    EXPECT_EQ(view.PooledControls(), 1u);
+}
+
+// A released control made into another field's control is in every way a new one: what the old
+// field had (text, undo history, '*' display, limit, place, handlers) is gone.
+TEST_F(FieldControlTest, AReusedControlKeepsNothingOfItsLastField) {
+    struct Case {
+        bool hiddenBefore, hiddenAfter;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.hiddenBefore ? "hidden, then shown" : "shown, then hidden");
+        int oldCalls = 0;
+        FieldEvents old;
+        old.Change = [&](int) { ++oldCalls; };
+        old.Tecla = [&](int, uint8_t key, bool) { ++oldCalls; return key; };
+        TKrnEdit* first = Make(Params(3, 0, 4, 4, c.hiddenBefore, 0));
+        first->Attach(old);
+        first->SetFocus();
+        QTest::keyClicks(first, QStringLiteral("abcd"));
+        ASSERT_EQ(first->text(), QStringLiteral("abcd"));
+        ASSERT_TRUE(first->isUndoAvailable());
+        const uint64_t life = first->Generation();
+        controls.clear();
+
+        TKrnEdit* next = Make(Params(9, 20, 6, 6, c.hiddenAfter, 5));
+        ASSERT_EQ(next, first) << "the released control is the one reused";
+        EXPECT_NE(next->Generation(), life);
+        oldCalls = 0;
+        EXPECT_TRUE(next->text().isEmpty());
+        EXPECT_FALSE(next->isUndoAvailable());
+        EXPECT_FALSE(next->isModified());
+        EXPECT_EQ(next->echoMode(), c.hiddenAfter ? QLineEdit::Password : QLineEdit::Normal);
+        EXPECT_EQ(next->geometry(), QRect(8 * 20, 16 * 9 + 1, 8 * 6, 15));
+        EXPECT_EQ(next->objectName(), QStringLiteral("Campo5"));
+        EXPECT_EQ(next->Params().number, 5);
+        EXPECT_TRUE(next->isVisible());
+        // The new limit holds, through the validator, and the old handlers hear nothing.
+        next->SetFocus();
+        QTest::keyClicks(next, QStringLiteral("12345678"));
+        EXPECT_EQ(next->text(), QStringLiteral("123456"));
+        EXPECT_EQ(oldCalls, 0);
+        controls.clear();
+    }
+}
+
+// A key handler that waits (a box) serves the event loop: a record handled meanwhile may replace
+// the form, and the control that took the key may come back as a field of the new form. The key
+// then belongs to no field: the new field neither shows it nor hears of it.
+TEST_F(FieldControlTest, AKeyWhoseFormWasReplacedWhileItWaitedReachesNoFieldOfTheNewForm) {
+    std::vector<std::string> heard;
+    FieldEvents newForm;
+    newForm.Change = [&](int n) { heard.push_back("Change " + std::to_string(n)); };
+    newForm.Tecla = [&](int n, uint8_t, bool) {
+        heard.push_back("Tecla " + std::to_string(n));
+        return uint8_t{0};
+    };
+    TKrnEdit* replacement = nullptr;
+    FieldEvents oldForm;
+    oldForm.Tecla = [&](int, uint8_t key, bool) {
+        // The box: a nested event loop, during which the host's next screen arrives.
+        QEventLoop box;
+        QTimer::singleShot(0, &box, [&] {
+            controls.clear();
+            replacement = Make(Params(4, 10, 8, 8, false, 0));
+            replacement->Attach(newForm);
+            box.quit();
+        });
+        box.exec();
+        return key; // the old form's handler accepted the key before the box
+    };
+    TKrnEdit* first = Make(Params(4, 10, 8, 8, false, 0));
+    first->Attach(oldForm);
+    first->SetFocus();
+    heard.clear();
+
+    QTest::keyClick(first, Qt::Key_A);
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_EQ(replacement, first) << "the fault shows only when the control is reused";
+    EXPECT_TRUE(replacement->text().isEmpty());
+    EXPECT_TRUE(heard.empty()) << heard.front();
 }
 
 // The main window's terminal builds its fields as these controls, over the screen view.
