@@ -46,6 +46,18 @@ size_t SealFrame(std::array<uint8_t, kSendBufferSize>& frame, size_t n) {
     return 3 + n;
 }
 
+// Runs its work when the scope it guards ends, however it ends.
+class PanelAfterWrite {
+public:
+    explicit PanelAfterWrite(std::function<void()> work) : work_(std::move(work)) {}
+    ~PanelAfterWrite() { work_(); }
+    PanelAfterWrite(const PanelAfterWrite&) = delete;
+    PanelAfterWrite& operator=(const PanelAfterWrite&) = delete;
+
+private:
+    std::function<void()> work_;
+};
+
 } // namespace
 
 Transmitter::Transmitter(FrontEnd& frontEnd, std::atomic<bool>& linkUp, Callback desconecta)
@@ -70,13 +82,20 @@ void Transmitter::Transmite(uint8_t kind, std::string_view tag, const uint8_t* d
     std::string failure;
     try {
         std::array<uint8_t, kSendBufferSize> frame{};
-        const size_t size = SealFrame(frame, ComposeFrame(frame, kind, tag, data, len));
-        if (!WriteFrame(frame.data(), size)) {
+        bool written = false;
+        {
+            // The panel shows "Tx" whether or not the frame could be written, but only once it
+            // has left: the panel and its repaint are not what the host waits for.
+            const PanelAfterWrite tx([this] {
+                RunOnMain([&fe = frontEnd_] { fe.SetStatusPanel(StatusPanel::Activity, "Tx"); });
+            });
+            const size_t size = SealFrame(frame, ComposeFrame(frame, kind, tag, data, len));
+            written = WriteFrame(frame.data(), size);
+        }
+        if (!written) {
             RunOnMain(desconecta_); // went down meanwhile
             return;
         }
-        // The frame leaves first: the panel's text and its repaint are not what the host waits for.
-        RunOnMain([&fe = frontEnd_] { fe.SetStatusPanel(StatusPanel::Activity, "Tx"); });
         if (FrameTap* tap = tap_.load())
             tap->FrameSent(kind, WireTag(tag), data, len, secrets, std::this_thread::get_id() != mainThread_);
         return;

@@ -320,7 +320,10 @@ TEST(MainWindowFields, FieldsAreControlsOverTheScreenAndGoWithLimpaTela) {
     w.Core().Display().Display(12); // the form feed clears the screen and its fields
     EXPECT_EQ(fields.Count(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(gone.isNull());
+    // Off the screen, kept for the next form's fields.
+    ASSERT_FALSE(gone.isNull());
+    EXPECT_FALSE(gone->isVisible());
+    EXPECT_EQ(w.ScreenView()->PooledControls(), 2u);
 }
 
 } // namespace
