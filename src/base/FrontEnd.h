@@ -27,8 +27,10 @@ public:
     // Shows a modal box and returns once the user has acknowledged it. Main thread only.
     virtual void ShowBox(BoxKind kind, const std::string& text) = 0;
 
-    // Sets one status bar panel's text. Main thread only.
-    virtual void SetStatusPanel(StatusPanel panel, const std::string& text) = 0;
+    // Sets one status bar panel's text. Unlike the other texts, a panel's text is code page 1252:
+    // the numbers panel carries the host's bytes as they came, and our own panel texts are plain
+    // ASCII, the same in both. The window converts it. Main thread only.
+    virtual void SetStatusPanel(StatusPanel panel, const std::string& cp1252) = 0;
 
     // Asks the screen to be repainted from the model. Main thread only.
     virtual void RequestRepaint() = 0;

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "base/Cp1252.h"
 #include "base/ProgramName.h"
 #include "base/Timing.h"
 
@@ -29,12 +30,12 @@ void QtFrontEnd::ShowBox(BoxKind kind, const std::string& text) {
     box.exec();
 }
 
-void QtFrontEnd::SetStatusPanel(StatusPanel panel, const std::string& text) {
+void QtFrontEnd::SetStatusPanel(StatusPanel panel, const std::string& cp1252) {
     const int index = static_cast<int>(panel);
     if (index < 0 || index >= static_cast<int>(widgets_.panels.size())) return;
     QLabel* label = widgets_.panels[static_cast<size_t>(index)];
     if (label == nullptr) return;
-    const QString now = QString::fromStdString(text);
+    const QString now = QString::fromStdString(Cp1252ToUtf8(cp1252));
     if (label->text() == now) return;
     // The activity panel changes with every record and every reply: its text is there at once,
     // its repaint waits (the timer's end enables updates again, which repaints it).

@@ -32,7 +32,7 @@ public:
     FrontEnd* BoxSink() const { return boxSink_; }
 
     void ShowBox(BoxKind kind, const std::string& text) override;
-    void SetStatusPanel(StatusPanel panel, const std::string& text) override;
+    void SetStatusPanel(StatusPanel panel, const std::string& cp1252) override;
     void RequestRepaint() override;
     void ProcessEvents() override;
     void PostToMain(std::function<void()> work) override;

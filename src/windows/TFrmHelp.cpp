@@ -40,8 +40,10 @@ TFrmHelp::TFrmHelp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
     Panel1_ = new QFrame(this);
     Panel1_->setObjectName(QStringLiteral("Panel1"));
-    Panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1_->setLineWidth(kBevel);
+    // The bevel is of the "space" kind: a flat band of the panel's own colour round the text,
+    // no light or shadow edge. The layout's margins below make the band.
+    Panel1_->setFrameStyle(QFrame::NoFrame);
+    Panel1_->setAutoFillBackground(true);
 
     mm_help_ = new QPlainTextEdit(Panel1_);
     mm_help_->setObjectName(QStringLiteral("mm_help"));

@@ -28,6 +28,7 @@
 #include "windows/TFrmGrid.h"
 #include "station/FindFileIgnoringCase.h"
 #include "station/ProfileFile.h"
+#include "screen/CellGeometry.h"
 #include "screen/RecordDispatcher.h"
 #include "services/PrintJobs.h"
 #include "windows/QtKeyboardSeat.h"
@@ -167,8 +168,12 @@ void TFrmKrn::BuildScreenArea() {
     Image1_->setAlignment(Qt::AlignCenter);
     Image1_->setScaledContents(true);
 
+    // Shown only while a transmission takes the focus off the fields. It is small and lies in
+    // the margin beside the cells, so that a box shown meanwhile (a failed send) leaves the
+    // whole screen visible behind it.
     ed_tx_ = new QLineEdit(view_);
     ed_tx_->setObjectName(QStringLiteral("ed_tx"));
+    ed_tx_->setGeometry(kGridWidth + 4, kGridTop, 6, 21);
     ed_tx_->hide();
 
     BuildMessagePanels();

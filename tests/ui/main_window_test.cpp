@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "screen/CellGeometry.h"
 #include "support/RecordingFrontEnd.h"
 #include "windows/KrnApplication.h"
 #include "windows/TFrmHelp.h"
@@ -155,7 +157,16 @@ TEST_F(MainWindowTest, HiddenComponentsWaitWithTheirSettings) {
         EXPECT_EQ(widget->palette().color(QPalette::Window).rgb() & 0xFFFFFF, qRgb(255, 255, 193) & 0xFFFFFF);
     }
     EXPECT_EQ(Utf8(Child<QLabel>(*w, "pn_msg")->text()), "Mensagem");
-    EXPECT_TRUE(Child<QLineEdit>(*w, "ed_tx")->isHidden());
+    // The control that takes the focus off the fields while a screen is sent: 6 x 21, beside
+    // the cells and inside the screen area, never over them.
+    auto* edTx = Child<QLineEdit>(*w, "ed_tx");
+    EXPECT_TRUE(edTx->isHidden());
+    EXPECT_EQ(edTx->size(), QSize(6, 21));
+    EXPECT_FALSE(edTx->geometry().intersects(QRect(0, kGridTop, kGridWidth, kGridBottom - kGridTop)));
+    w->show();
+    EXPECT_TRUE(w->ScreenView()->rect().contains(edTx->geometry())) << "seen where it is shown";
+    w->State().startup.CloseAllowed = 1;
+    w->close();
     auto* panel3 = Child<QWidget>(*w, "Panel3");
     for (const char* inside : {"Gauge1", "lb_msg_txrx", "bt_cancela"})
         EXPECT_NE(panel3->findChild<QWidget*>(QString::fromUtf8(inside)), nullptr) << inside;
@@ -319,7 +330,9 @@ TEST_F(MainWindowTest, FrontEndWritesStatusPanelsAndIgnoresOthers) {
     w->Front().SetStatusPanel(StatusPanel::Help, "Para HELP tecle ALT+H");
     w->Front().SetStatusPanel(static_cast<StatusPanel>(4), "fora");
     w->Front().SetStatusPanel(static_cast<StatusPanel>(-1), "fora");
-    const char* expected[] = {"Ver: 9.0", "Tx", "Para HELP tecle ALT+H", "Term:      Imp:   "};
+    // The numbers are the host's bytes, code page 1252 (0x80 is the euro sign there, not Latin-1's).
+    w->Front().SetStatusPanel(StatusPanel::Numbers, "Term: \xE9" "0\x80   Imp: \xC7");
+    const char* expected[] = {"Ver: 9.0", "Tx", "Para HELP tecle ALT+H", "Term: é0€   Imp: Ç"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Utf8(w->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text()), expected[i]);
 }
@@ -427,6 +440,26 @@ TEST(HelpWindow, StartsHiddenAndEmpty) {
     EXPECT_TRUE(help.mm_help()->isReadOnly());
     EXPECT_TRUE(help.mm_help()->toPlainText().isEmpty());
     EXPECT_EQ(help.findChild<QPlainTextEdit*>(QStringLiteral("mm_help")), help.mm_help());
+}
+
+// The bevel is a flat band of the panel's colour, 4 pixels wide, round the text: no light or
+// shadow edge anywhere in it.
+TEST(HelpWindow, BevelIsAFlatSpaceRoundTheText) {
+    TFrmHelp help;
+    help.show();
+    auto* panel = help.findChild<QFrame*>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), help.rect());
+    EXPECT_EQ(help.mm_help()->geometry(), panel->rect().adjusted(4, 4, -4, -4));
+    const QImage image = panel->grab().toImage();
+    const QRgb colour = panel->palette().color(QPalette::Window).rgb();
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool band = x < 4 || y < 4 || x >= image.width() - 4 || y >= image.height() - 4;
+            if (band && image.pixel(x, y) != colour) ++other;
+        }
+    EXPECT_EQ(other, 0) << "pixels of the band not in the panel's colour";
 }
 
 TEST(HelpWindow, EnterClosesItAndOtherKeysDoNot) {
