@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/Cp1252.h"
 
@@ -25,6 +26,28 @@ void PutLoginPart(std::array<char, 17>& buffer, size_t at, const std::string& ut
     std::copy_n(bytes.begin(), std::min(kLoginPart, bytes.size()), buffer.begin() + at);
 }
 
+// Qt's own options, which QApplication takes out of the argument list for itself: they are not
+// the user's parameters. Each may be written with one dash or two.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "style", "stylesheet",
+    "display", "name", "visual", "geometry", "title", "icon"}; // the last ones: the X11 platform's
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
+constexpr std::string_view kQtOptionsWithAssignment[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// How many arguments the Qt option `arg` takes up, its value included; 0 when it is no Qt option.
+int QtOptionLength(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return 0;
+    arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+    for (std::string_view option : kQtOptionsWithValue)
+        if (arg == option) return 2;
+    for (std::string_view option : kQtFlags)
+        if (arg == option) return 1;
+    for (std::string_view option : kQtOptionsWithAssignment)
+        if (arg.starts_with(option)) return 1;
+    return 0;
+}
+
 void Scrub(std::string& s) {
     if (!s.empty()) explicit_bzero(s.data(), s.size());
     s.clear();
@@ -33,13 +56,23 @@ void Scrub(std::string& s) {
 } // namespace
 
 CommandLine::CommandLine(int argc, char** argv) {
-    const int params = argc - 1;
-    if (params >= 1) connectAtStart_ = IsUpdateWord(argv[1]);
-    if (params >= 2) {
+    const std::vector<int> params = UserParameters(argc, argv);
+    if (params.size() >= 1) connectAtStart_ = IsUpdateWord(argv[params[0]]);
+    if (params.size() >= 2) {
         hasLogin_ = true;
-        user_ = argv[1];
-        password_ = WipeArgument(argc, argv, 2);
+        user_ = argv[params[0]];
+        password_ = WipeArgument(argc, argv, params[1]);
     }
+}
+
+std::vector<int> CommandLine::UserParameters(int argc, char** argv) {
+    std::vector<int> params;
+    for (int i = 1; i < argc && argv[i] != nullptr;) {
+        const int qt = QtOptionLength(argv[i]);
+        if (qt == 0) params.push_back(i);
+        i += std::max(qt, 1);
+    }
+    return params;
 }
 
 CommandLine::~CommandLine() {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "station/StationState.h"
 
 namespace vaz {
 
-// Reads the command line once, before the window system sees it. The password is copied out and
+// Reads the command line once, before the window system sees it. Qt's own options (such as
+// "-platform offscreen") are left to Qt: the parameters are the arguments that are not Qt's. The password is copied out and
 // its bytes in argv are overwritten at once, so that other local users cannot read it from the
 // process's command line (/proc/<pid>/cmdline); construct this before QApplication, which keeps
 // its own pointers to argv.
@@ -30,6 +32,10 @@ public:
 
     // Overwrites our copies of the user and the password once they are no longer needed.
     void ForgetLogin();
+
+    // The indexes in argv of the user's parameters: every argument after the program's name that
+    // is neither a Qt option nor a Qt option's value.
+    static std::vector<int> UserParameters(int argc, char** argv);
 
     // Returns a copy of argv[i] and overwrites every byte of argv[i] with 'x' (its length stays,
     // so the other arguments do not move). Out-of-range indexes give an empty copy.

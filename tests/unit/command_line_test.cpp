@@ -69,7 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ThirdParameterIgnored", {"ana", "pw", "extra"}, false, true, "ana     pw      "},
         Case{"UpdateWordAsUser", {"ATUALIZA", "pw"}, true, true, "ATUALIZApw      "},
         // UTF-8 from the shell becomes code page 1252 before cutting: eight characters, not bytes.
-        Case{"AccentsCountAsOneCharacter", {"joãozinho", "çé"}, false, true, "jo\xE3ozinh\xE7\xE9      "}),
+        Case{"AccentsCountAsOneCharacter", {"joãozinho", "çé"}, false, true, "jo\xE3ozinh\xE7\xE9      "},
+        // Qt's own options and their values are not parameters, wherever they stand.
+        Case{"QtOptionAlone", {"-platform", "offscreen"}, false, false, ""},
+        Case{"QtOptionBeforeUpdate", {"-platform", "offscreen", "atualiza"}, true, false, ""},
+        Case{"QtOptionsAroundLogin",
+             {"--platform", "offscreen", "ana", "-reverse", "pw", "-style=fusion"},
+             false,
+             true,
+             "ana     pw      "},
+        Case{"QtOptionBetweenUserAndPassword", {"ana", "-display", ":1", "pw"}, false, true, "ana     pw      "},
+        Case{"QtOptionWithoutItsValue", {"ana", "-platform"}, false, false, ""},
+        Case{"OtherDashWordIsAParameter", {"-joao", "-pw"}, false, true, "-joao   -pw     "}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLineWipe, PasswordBytesLeaveArgvButReachTheLoginBuffer) {
@@ -87,6 +98,16 @@ TEST(CommandLineWipe, PasswordBytesLeaveArgvButReachTheLoginBuffer) {
     cmd.ForgetLogin();
     cmd.Pega_comando(startup);
     EXPECT_EQ(LoginText(startup), std::string(16, ' ')) << "our own copy is gone too";
+}
+
+TEST(CommandLineWipe, PasswordAfterQtOptionsIsTheOneWiped) {
+    Argv args({"-platform", "offscreen", "maria", "s3cr3t!"});
+    CommandLine cmd(args.argc(), args.argv());
+    EXPECT_EQ(std::string(args.argv()[2]), "offscreen") << "Qt still finds its option";
+    EXPECT_EQ(std::string(args.argv()[4]), std::string(7, 'x'));
+    StartupState startup;
+    cmd.Pega_comando(startup);
+    EXPECT_EQ(LoginText(startup), "maria   s3cr3t! ");
 }
 
 TEST(CommandLineWipe, WipeArgumentOutOfRangeTouchesNothing) {
