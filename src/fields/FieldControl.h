@@ -33,9 +33,10 @@ struct FieldEvents {
     std::function<uint8_t(int, uint8_t key, bool autoRepeat)> Tecla;
     // A key was released: its code (KeyCodes.h) and the modifiers held (KeyShift bits).
     std::function<void(int, int keyCode, unsigned shift, bool autoRepeat)> Tecla_Up;
-    // Text is about to change without a key press (paste, drop, input method): true when the
-    // field accepts `after` in place of `before`.
-    std::function<bool(int, const std::string& before, const std::string& after)> AcceptsText;
+    // The user is about to change the text: with a key Tecla let through, a paste, a drop, or text
+    // an input method composed (dead keys, compose: `composed`). True when the field takes `after`
+    // in place of `before`; a change it refuses beeps, and composed text it takes counts as typed.
+    std::function<bool(int, const std::string& before, const std::string& after, bool composed)> TextInput;
 };
 
 // The selected characters [start, end); start == end is the caret with nothing selected.

@@ -39,8 +39,8 @@ FieldEvents Keyboard::Events() {
     events.Change = [this](int n) { editor_.Change(n); };
     events.Tecla = [this](int n, uint8_t key, bool repeat) { return Tecla(n, key, repeat); };
     events.Tecla_Up = [this](int n, int code, unsigned shift, bool repeat) { Tecla_Up(n, code, shift, repeat); };
-    events.AcceptsText = [this](int n, const std::string& before, const std::string& after) {
-        return editor_.AcceptsText(n, before, after);
+    events.TextInput = [this](int n, const std::string& before, const std::string& after, bool composed) {
+        return TextInput(n, before, after, composed);
     };
     return events;
 }
@@ -81,6 +81,18 @@ uint8_t Keyboard::TypedKey(int field, uint8_t key) {
     }
     state_.keys.FieldTyped = 1;
     return key;
+}
+
+// A refused change beeps as a refused key does. Text an input method composed is the user typing
+// (a dead key and a letter make one character without a key press of its own), so it counts
+// towards auto-advance as a key that passed a non-numeric field's filter does; a paste does not.
+bool Keyboard::TextInput(int field, const std::string& before, const std::string& after, bool composed) {
+    if (!editor_.AcceptsText(field, before, after)) {
+        seat_.Beep();
+        return false;
+    }
+    if (composed && fields_.Entry(field).Kind() != FieldKind::Numeric) state_.keys.FieldTyped = 1;
+    return true;
 }
 
 void Keyboard::Tecla_Up(int field, int keyCode, unsigned shift, bool autoRepeat) {

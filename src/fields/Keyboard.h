@@ -53,6 +53,9 @@ public:
     // here, serving events, until the help window closes.
     void Tecla_Up(int field, int keyCode, unsigned shift, bool autoRepeat = false);
 
+    // The user changes the text other than by a key Tecla judges (see FieldEvents::TextInput).
+    bool TextInput(int field, const std::string& before, const std::string& after, bool composed);
+
     // The help window closed: ends the wait of Tecla_Up.
     void FormClose();
 

@@ -72,8 +72,8 @@ FieldEvents KeyRecorder::Wrap(FieldEvents events) {
     wrapped.Tecla_Up = [this, inner](int n, int code, unsigned shift, bool repeat) {
         Released(*inner, n, code, shift, repeat);
     };
-    wrapped.AcceptsText = [this, inner](int n, const std::string& before, const std::string& after) {
-        return Accepts(*inner, n, before, after);
+    wrapped.TextInput = [this, inner](int n, const std::string& before, const std::string& after, bool composed) {
+        return Accepts(*inner, n, before, after, composed);
     };
     return wrapped;
 }
@@ -145,11 +145,12 @@ void KeyRecorder::Released(const FieldEvents& inner, int field, int keyCode, uns
     if (inner.Tecla_Up) inner.Tecla_Up(field, keyCode, shift, autoRepeat);
 }
 
-bool KeyRecorder::Accepts(const FieldEvents& inner, int field, const std::string& before, const std::string& after) {
+bool KeyRecorder::Accepts(const FieldEvents& inner, int field, const std::string& before, const std::string& after,
+                          bool composed) {
     bool accepted = true;
     {
         Depth d(depth_);
-        if (inner.AcceptsText) accepted = inner.AcceptsText(field, before, after);
+        if (inner.TextInput) accepted = inner.TextInput(field, before, after, composed);
     }
     if (!accepted || before == after) return accepted;
     const Replacement r = Changed(before, after);

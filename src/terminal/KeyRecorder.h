@@ -59,7 +59,8 @@ public:
 private:
     uint8_t Pressed(const FieldEvents& inner, int field, uint8_t key, bool autoRepeat);
     void Released(const FieldEvents& inner, int field, int keyCode, unsigned shift, bool autoRepeat);
-    bool Accepts(const FieldEvents& inner, int field, const std::string& before, const std::string& after);
+    bool Accepts(const FieldEvents& inner, int field, const std::string& before, const std::string& after,
+                 bool composed);
     void Entered(const FieldEvents& inner, int field);
     // Writes the field's selection when the replay would not have it by itself.
     void SyncSelection(int field);

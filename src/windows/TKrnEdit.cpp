@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QFontMetricsF>
@@ -19,7 +20,9 @@ namespace vaz {
 //   limit would also cut a formatted "1.234" in a field of four to "1.23". A text the program
 //   made longer may still be shortened by the user; it only cannot grow past the limit;
 // - only characters code page 1252 holds, since that is all the host can receive;
-// - what the field's kind accepts (the keyboard logic's AcceptsText).
+// - what the field's kind accepts (the keyboard logic's TextInput, told whether an input method
+//   composed the text).
+// Whatever is refused beeps, as a refused key does.
 class TKrnEdit::TypingLimit : public QValidator {
 public:
     explicit TypingLimit(TKrnEdit& edit) : QValidator(&edit), edit_(edit) {}
@@ -29,12 +32,16 @@ public:
         // The text under judgement is already in the control, so the text before the change is
         // the one the control recorded.
         const QString& before = edit_.before_;
-        if (input.size() > edit_.MaxLength() && input.size() > before.size()) return Invalid;
         const std::string utf8 = input.toStdString();
         const std::string bytes = Utf8ToCp1252(utf8);
-        if (Cp1252ToUtf8(bytes) != utf8) return Invalid;
-        const auto accepts = edit_.events_.AcceptsText;
-        if (accepts && !accepts(edit_.params_.number, Utf8ToCp1252(before.toStdString()), bytes)) return Invalid;
+        if ((input.size() > edit_.MaxLength() && input.size() > before.size()) || Cp1252ToUtf8(bytes) != utf8) {
+            QApplication::beep();
+            return Invalid;
+        }
+        // The handler beeps for what it refuses.
+        const auto textInput = edit_.events_.TextInput;
+        if (textInput && !textInput(edit_.params_.number, Utf8ToCp1252(before.toStdString()), bytes, edit_.composing_))
+            return Invalid;
         return Acceptable;
     }
 
@@ -268,6 +275,14 @@ void TKrnEdit::keyPressEvent(QKeyEvent* event) {
     QKeyEvent changed(event->type(), key == ',' ? Qt::Key_Comma : event->key(), event->modifiers(), text,
                       event->isAutoRepeat(), event->count());
     QLineEdit::keyPressEvent(&changed);
+}
+
+// Text an input method commits (a dead key and a letter, a compose sequence) reaches the field
+// without a key press: the validator is told it was composed, so that it counts as typed.
+void TKrnEdit::inputMethodEvent(QInputMethodEvent* event) {
+    composing_ = !event->commitString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+    composing_ = false;
 }
 
 // Alt+H waits in the handler until the help window closes, serving host records meanwhile: this

@@ -63,6 +63,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     class TypingLimit;
@@ -77,6 +78,7 @@ private:
     TypingLimit* limit_ = nullptr;
     QString before_;           // the text before the change being judged
     bool settingText_ = false; // the program's own text is never judged
+    bool composing_ = false;   // an input method is committing text
     bool entered_ = false;     // Entrada ran and Saida has not yet
     bool released_ = false;
     uint64_t generation_ = 0;

@@ -258,6 +258,23 @@ TEST_F(EndToEnd, PastedAndComposedTextMeetTheRulesOfTyping) {
     EXPECT_EQ(compose(2, "\xc3\xa3o"), "\xc3\xa3o");
 }
 
+// Characters an input method composes (a dead key and a letter) are typing: the field they fill
+// hands the focus on by itself, and they reach the host in code page 1252.
+TEST_F(EndToEnd, ComposedCharactersFillAFieldTowardsAutoAdvance) {
+    ScriptedHost host;
+    auto client = ShowForm(host, {{2, 10, 3, 'X', false, true}, {4, 10, 2, 'X'}});
+    const auto compose = [](const char* utf8) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(utf8));
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    };
+    for (const char* composed : {"\xc3\xa3", "\xc3\xa9", "\xc3\xa7"})
+        compose(composed);
+    EXPECT_EQ(Focused(), Field(*client, 1));
+    Do({T("z"), K(Qt::Key_Escape)});
+    EXPECT_EQ(NextReply(host), "007\xE3\xE9\xE7z ");
+}
+
 // The host saves the screen, draws a pop-up with its own field, then puts the screen back: the
 // typed values return, and the focus lands on the field the user was in.
 TEST_F(EndToEnd, SaveAndRestoreKeepTypedValuesAndTheFocus) {

@@ -23,7 +23,7 @@ namespace vaz::test {
 // window does. Setting a text puts the caret after it and reports the change. A pressed key goes
 // to the key handler first; what the handler lets through is typed over the selection (or,
 // for a backspace, deletes the selection or the character before the caret), unless it would
-// grow the text past the maximum length or the field's AcceptsText refuses it (the window's
+// grow the text past the maximum length or the field's TextInput refuses it (the window's
 // validator asks it about every change the user makes, typed or committed).
 class FakeFieldFactory : public FieldControlFactory {
 public:
@@ -64,10 +64,10 @@ public:
             if (typed != 0) Type(typed);
             return typed;
         }
-        // Text committed at once (a composed character from an input method, a paste): typed over
-        // the selection as one change, without the key handler, and cut to the room the maximum
-        // length leaves, as the window's edit control does.
-        void Commit(const std::string& text) {
+        // Text committed at once by an input method (a composed character), or pasted when
+        // `composed` is false: typed over the selection as one change, cut to the room the
+        // maximum length leaves, and judged by the text handler instead of the key handler.
+        void Commit(const std::string& text, bool composed = true) {
             const int size = static_cast<int>(text_.size());
             const int s = std::clamp(std::min(selection_.start, selection_.end), 0, size);
             const int e = std::clamp(std::max(selection_.start, selection_.end), 0, size);
@@ -75,7 +75,7 @@ public:
             const std::string typed = text.substr(0, room);
             std::string after = text_;
             after.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), typed);
-            if (after == text_ || !Accepted(after)) return;
+            if (after == text_ || !Accepted(after, composed)) return;
             text_ = after;
             const int caret = s + static_cast<int>(typed.size());
             selection_ = {caret, caret};
@@ -110,9 +110,9 @@ public:
             selection_ = {s, s};
             Report(events_.Change);
         }
-        bool Accepted(const std::string& after) const {
-            const auto accepts = events_.AcceptsText;
-            return !accepts || accepts(params_.number, text_, after);
+        bool Accepted(const std::string& after, bool composed = false) const {
+            const auto textInput = events_.TextInput;
+            return !textInput || textInput(params_.number, text_, after, composed);
         }
         void Report(const std::function<void(int)>& handler) {
             const std::function<void(int)> copy = handler;

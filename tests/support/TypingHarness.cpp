@@ -93,8 +93,9 @@ FakeFieldFactory::Control& TypingHarness::Focused() {
 //                             its characters, a word is Esc, Enter, Backspace or one hex byte
 //   U <key> [modifier ...]    a key released in the focused field: F1..F12, Up, Down, H; the
 //                             modifiers held: shift, alt, ctrl
-//   T "text"                  text typed into the focused field as one committed string (what an
-//                             input method or a paste delivers), past the key handler
+//   T "text"                  text an input method commits into the focused field (a composed
+//                             character), as one change, past the key handler
+//   P "text"                  text pasted into the focused field
 //   ! focus N                 field N takes the focus
 //   ! select S E              the focused field's selection [S, E) (the caret when S = E)
 //   ! inactive                from here on the window is not active: leaving the fields for a
@@ -136,6 +137,10 @@ void TypingHarness::AddTraceDirectives(GoldenTrace& trace) {
         for (char& c : text)
             c = static_cast<char>(StandIn(static_cast<uint8_t>(c)));
         Focused().Commit(text);
+    });
+    trace.OnInput("P", [this](const TraceDirective& d) {
+        d.ExpectCount(1);
+        Focused().Commit(d.Text(0), false);
     });
     trace.OnInput("! inactive", [this](const TraceDirective& d) {
         d.ExpectCount(0);

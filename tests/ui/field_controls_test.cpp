@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +152,46 @@ TEST_F(FieldControlTest, MaximumLengthLimitsTypingOnly) {
     EXPECT_EQ(edit->Text(), "azd") << "an insertion past the limit is refused whole";
     edit->insert(QStringLiteral("1"));
     EXPECT_EQ(edit->Text(), "azd1");
+}
+
+// Text that comes without a key press asks the field's text handler, which is told whether an
+// input method composed it; what the handler refuses stays out of the field.
+TEST_F(FieldControlTest, TextWithoutAKeyPressAsksTheHandlerAndSaysWhetherItWasComposed) {
+    TKrnEdit* edit = Make(Params(5, 0, 6, 6, false, 3));
+    struct Call {
+        int field;
+        std::string before, after;
+        bool composed;
+    };
+    std::vector<Call> calls;
+    bool accept = true;
+    FieldEvents events;
+    events.TextInput = [&](int n, const std::string& before, const std::string& after, bool composed) {
+        calls.push_back({n, before, after, composed});
+        return accept;
+    };
+    edit->Attach(events);
+    edit->SetFocus();
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xc3\xa3")); // a dead tilde, then a
+    QApplication::sendEvent(edit, &commit);
+    edit->insert(QStringLiteral("o")); // as a paste or a drop does
+    accept = false;
+    QInputMethodEvent refused;
+    refused.setCommitString(QStringLiteral("x"));
+    QApplication::sendEvent(edit, &refused);
+
+    EXPECT_EQ(edit->Text(), "\xE3o");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].field, 3);
+    EXPECT_EQ(calls[0].before, "");
+    EXPECT_EQ(calls[0].after, "\xE3");
+    EXPECT_TRUE(calls[0].composed);
+    EXPECT_EQ(calls[1].after, "\xE3o");
+    EXPECT_FALSE(calls[1].composed) << "inserted, not composed";
+    EXPECT_EQ(calls[2].after, "\xE3ox");
+    EXPECT_TRUE(calls[2].composed);
 }
 
 TEST_F(FieldControlTest, FocusAndChangeReachTheHandlersExceptForWindowFocus) {
