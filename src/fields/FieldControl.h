@@ -63,9 +63,9 @@ public:
         return {end, end};
     }
 
-    // Ends the control's life. A window control may be inside one of its own event handlers
-    // (records are handled while a key handler waits), so it may defer its deletion; it calls
-    // no handler from here on.
+    // The field is done with the control: it calls no handler from here on. A window control
+    // may be inside one of its own event handlers (records are handled while a key handler
+    // waits), so it may defer its deletion, or go back, hidden, to a pool for the next form.
     virtual void Release() = 0;
 
 protected:
