@@ -29,19 +29,6 @@ std::string AfterKey(std::string text, TextSelection sel, uint8_t key) {
     return text;
 }
 
-// The characters `after` has in place of some of `before`'s: what lies between their common
-// beginning and their common end.
-std::string_view Inserted(std::string_view before, std::string_view after) {
-    size_t head = 0;
-    while (head < before.size() && head < after.size() && before[head] == after[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-    return after.substr(head, after.size() - head - tail);
-}
-
 bool KindTakes(FieldKind kind, uint8_t c) {
     switch (kind) {
     case FieldKind::Numeric:
@@ -139,7 +126,7 @@ void FieldEditor::SalvaCampos() {
 
 bool FieldEditor::AcceptsText(int field, const std::string& before, const std::string& after) const {
     if (fields_.Control(field) == nullptr) return false;
-    const std::string_view inserted = Inserted(before, after);
+    const std::string_view inserted = ReplacementIn(before, after).text;
     if (inserted.empty()) return true;
     const FieldEntry& entry = fields_.Entry(field);
     const FieldKind kind = entry.Kind();
@@ -147,6 +134,17 @@ bool FieldEditor::AcceptsText(int field, const std::string& before, const std::s
                      [kind](char c) { return KindTakes(kind, static_cast<uint8_t>(c)); }))
         return false;
     return kind != FieldKind::Numeric || FitsNumber(after, entry.I, entry.D);
+}
+
+TextReplacement ReplacementIn(std::string_view before, std::string_view after) {
+    size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {head, before.size() - tail, after.substr(head, after.size() - head - tail)};
 }
 
 } // namespace vaz

@@ -13,6 +13,16 @@ namespace vaz {
 
 class FieldList;
 
+// What an edit put in place of part of a field's text: `text` stands where `before` had the
+// characters from `head` to `end` (its common beginning with `after`, and where their common end
+// starts). `text` points into `after`.
+struct TextReplacement {
+    size_t head = 0;
+    size_t end = 0;
+    std::string_view text;
+};
+TextReplacement ReplacementIn(std::string_view before, std::string_view after);
+
 // The decimal and thousands separators are ',' and '.' (NumberFormat.h), whatever the locale:
 // the host writes and reads numbers that way, and a field must show what the host meant.
 // The parts of the terminal state field editing works on: the focus, the keyboard's FieldTyped

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "fields/FieldEditor.h"
 #include "fields/FieldList.h"
 #include "fields/KeyCodes.h"
 #include "terminal/SessionTrace.h"
@@ -15,28 +16,10 @@ bool Printable(uint8_t key) {
     return key >= 0x20 && key != 0x7F;
 }
 
-// The part of `before` that a change replaced, [head, before.size() - tail), and the text put in
-// its place: the longest common head first, so a change at the end is seen at the end.
-struct Replacement {
-    size_t head = 0;
-    size_t end = 0;
-    std::string text;
-};
-
-Replacement Changed(const std::string& before, const std::string& after) {
-    size_t head = 0;
-    while (head < before.size() && head < after.size() && before[head] == after[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-    return {head, before.size() - tail, after.substr(head, after.size() - head - tail)};
-}
-
 // What a key the logic let through does to the text by itself: a backspace removes, any other
-// key puts its one character in.
-bool KeysOwnChange(uint8_t key, const Replacement& r, const std::string& before, const std::string& after) {
+// key puts its one character in. (ReplacementIn takes the longest common head first, so a change
+// at the end is seen at the end.)
+bool KeysOwnChange(uint8_t key, const TextReplacement& r, const std::string& before, const std::string& after) {
     if (key == kKeyBackspace) return r.text.empty() && after.size() < before.size();
     return r.text == std::string(1, static_cast<char>(key));
 }
@@ -153,12 +136,12 @@ bool KeyRecorder::Accepts(const FieldEvents& inner, int field, const std::string
         if (inner.TextInput) accepted = inner.TextInput(field, before, after, composed);
     }
     if (!accepted || before == after) return accepted;
-    const Replacement r = Changed(before, after);
+    const TextReplacement r = ReplacementIn(before, after);
     const bool ownChange = keyPending_ && pendingField_ == field && KeysOwnChange(pendingKey_, r, before, after);
     keyPending_ = false;
     if (ownChange) return accepted;
     trace_.Selected(static_cast<int>(r.head), static_cast<int>(r.end));
-    trace_.TextCommitted(Hidden(field) ? std::string(r.text.size(), '*') : r.text);
+    trace_.TextCommitted(Hidden(field) ? std::string(r.text.size(), '*') : std::string(r.text));
     // Where this change leaves the caret is the window's affair: the next edit says where it is.
     justEntered_ = true;
     return accepted;
