@@ -76,23 +76,20 @@ std::vector<OutgoingRecord> FileServicesDemo::Menu(std::string data) {
 std::vector<OutgoingRecord> FileServicesDemo::Answer(std::string_view reply, bool& leave) {
     leave = false;
     if (reply.starts_with("\x1b\x06")) return Status(reply);
-    const ScreenReply parsed = ScreenReply::Parse(reply, kFields);
-    if (parsed.kind() == ScreenReply::Kind::FunctionKey) {
-        if (parsed.FunctionKey() == 3) {
-            active_ = false;
-            leave = true;
-            return {};
-        }
-        return Menu(Line("Nesta tela so F3 tem funcao."));
-    }
-    if (parsed.kind() != ScreenReply::Kind::Fields) return Menu(Open());
-    const char option = parsed.Item(0)[0];
-    if (option == '9') {
+    const MenuChoice choice = ReadMenuChoice(reply, kFields);
+    switch (choice.kind) {
+    case MenuChoice::Kind::Leave:
         active_ = false;
         leave = true;
         return {};
+    case MenuChoice::Kind::OtherKey:
+        return Menu(Line("Nesta tela so F3 tem funcao."));
+    case MenuChoice::Kind::Redraw:
+        return Menu(Open());
+    case MenuChoice::Kind::Option:
+        break;
     }
-    return Choose(option);
+    return Choose(choice.option);
 }
 
 std::vector<OutgoingRecord> FileServicesDemo::Choose(char option) {

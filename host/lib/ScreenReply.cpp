@@ -71,4 +71,14 @@ int64_t ScreenReply::Value(size_t i) const {
     return value;
 }
 
+MenuChoice ReadMenuChoice(std::string_view reply, std::span<const FormField> fields) {
+    const ScreenReply parsed = ScreenReply::Parse(reply, fields);
+    if (parsed.kind() == ScreenReply::Kind::FunctionKey)
+        return {parsed.FunctionKey() == 3 ? MenuChoice::Kind::Leave : MenuChoice::Kind::OtherKey};
+    if (parsed.kind() != ScreenReply::Kind::Fields) return {MenuChoice::Kind::Redraw};
+    const char option = parsed.Item(0)[0];
+    if (option == '9') return {MenuChoice::Kind::Leave};
+    return {MenuChoice::Kind::Option, option};
+}
+
 } // namespace vaz::host

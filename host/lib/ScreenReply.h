@@ -42,4 +42,14 @@ private:
     std::string error_;
 };
 
+// How a submenu with one option field reads a reply: F3 or option '9' leave it, any other
+// function key does nothing there, a reply that is not its form has it drawn again, anything
+// else is the option typed.
+struct MenuChoice {
+    enum class Kind { Leave, OtherKey, Redraw, Option };
+    Kind kind = Kind::Redraw;
+    char option = 0;
+};
+MenuChoice ReadMenuChoice(std::string_view reply, std::span<const FormField> fields);
+
 } // namespace vaz::host
