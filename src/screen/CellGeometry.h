@@ -7,9 +7,10 @@
 
 namespace vaz {
 
-// Every cell is 8 x 16 pixels and the grid starts one pixel below the top of the client area.
-// Painting, field placement and the mapping from a control back to its cell all derive from
-// these numbers, so a different cell size changes only this file.
+// At 100 % every cell is 8 x 16 pixels and the grid starts one pixel below the top of the client
+// area. Painting, field placement and the mapping from a control back to its cell all derive
+// from these numbers; a zoomed screen uses a CellGrid of larger cells (ScreenScale.h), while the
+// cell a field belongs to is always counted on this base grid.
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kGridTop = 1;
@@ -58,5 +59,45 @@ constexpr std::optional<CellPosition> FieldCellAt(int x, int y) {
     if (index >= kCells) return std::nullopt;
     return CellPosition{index / kColumns, index % kColumns};
 }
+
+// The cell grid as the window lays it out: cells of cellWidth x cellHeight pixels from `top`
+// down. The default is the base grid above.
+struct CellGrid {
+    int cellWidth = kCellWidth;
+    int cellHeight = kCellHeight;
+    int top = kGridTop;
+
+    constexpr bool operator==(const CellGrid&) const = default;
+    constexpr int Width() const { return kColumns * cellWidth; }
+    constexpr int Bottom() const { return top + kRows * cellHeight; }
+
+    constexpr PixelRect Cell(int row, int col) const {
+        return {col * cellWidth, top + row * cellHeight, cellWidth, cellHeight};
+    }
+    constexpr PixelRect Span(int row, int col, int cells) const {
+        PixelRect r = Cell(row, col);
+        r.width = cells * cellWidth;
+        return r;
+    }
+    // The cell under pixel (x, y), or nothing outside the grid.
+    constexpr std::optional<CellPosition> At(int x, int y) const {
+        if (x < 0 || x >= Width() || y < top || y >= Bottom()) return std::nullopt;
+        return CellPosition{(y - top) / cellHeight, x / cellWidth};
+    }
+    // The cell nearest to pixel (x, y): a drag that leaves the grid goes on selecting its edge.
+    constexpr CellPosition Nearest(int x, int y) const {
+        const int col = x < 0 ? 0 : x >= Width() ? kColumns - 1 : x / cellWidth;
+        const int row = y < top ? 0 : y >= Bottom() ? kRows - 1 : (y - top) / cellHeight;
+        return {row, col};
+    }
+    // A rectangle given in base-grid pixels (the logo, the message panels), grown as the cells grew.
+    constexpr PixelRect Scale(PixelRect base) const {
+        const auto sx = [this](int v) { return v * cellWidth / kCellWidth; };
+        const auto sy = [this](int v) { return v * cellHeight / kCellHeight; };
+        return {sx(base.x), sy(base.y), sx(base.x + base.width) - sx(base.x), sy(base.y + base.height) - sy(base.y)};
+    }
+};
+
+inline constexpr CellGrid kBaseGrid{};
 
 } // namespace vaz

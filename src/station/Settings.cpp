@@ -11,6 +11,7 @@ StartupSettings ReadStartupSettings(const ProfileFile& ini) {
     s.LogoLinha = ini.ReadInteger(kSection, SettingKey::LogoLinha, s.LogoLinha);
     s.LogoColuna = ini.ReadInteger(kSection, SettingKey::LogoColuna, s.LogoColuna);
     s.CorTela = ini.ReadInteger(kSection, SettingKey::CorTela, s.CorTela);
+    s.Zoom = ini.ReadInteger(kSection, SettingKey::Zoom, s.Zoom);
     return s;
 }
 

@@ -14,7 +14,7 @@ inline constexpr const char* kProfileName = "vazavovu.ini";
 inline constexpr const char* kSection = "Parametros";
 
 // The keys of section "Parametros": the fourteen the dialog writes, in its order, then the TLS
-// keys, which only the file sets. Readers and the writer name a key only through this table.
+// keys, which only the file sets, and the zoom, which the window writes when the user zooms. Readers and the writer name a key only through this table.
 struct SettingKey {
     static constexpr const char* Host = "Host";
     static constexpr const char* Identificacao = "Identificacao";
@@ -32,6 +32,7 @@ struct SettingKey {
     static constexpr const char* Impressora = "Impressora";
     static constexpr const char* TLS = "TLS";
     static constexpr const char* TLSArquivoCA = "TLSArquivoCA";
+    static constexpr const char* Zoom = "Zoom";
 };
 
 // The logo and colour keys, read once at start-up in this order.
@@ -42,6 +43,7 @@ struct StartupSettings {
     int LogoLinha = 45;
     int LogoColuna = 160;
     int CorTela = 7;
+    int Zoom = 100; // percent; the window brings it into its range
 };
 StartupSettings ReadStartupSettings(const ProfileFile& ini);
 

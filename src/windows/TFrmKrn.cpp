@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 #include "base/Cp1252.h"
@@ -30,9 +32,11 @@
 #include "station/ProfileFile.h"
 #include "screen/CellGeometry.h"
 #include "screen/RecordDispatcher.h"
+#include "screen/ScreenScale.h"
 #include "services/PrintJobs.h"
 #include "windows/QtKeyboardSeat.h"
 #include "windows/QtReportSeat.h"
+#include "windows/ScreenKeys.h"
 #include "windows/ReportOutput.h"
 #include "windows/TFrmHelp.h"
 #include "windows/TFrmPar.h"
@@ -110,6 +114,7 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
     terminal_ = std::make_unique<Terminal>(*state_, *front_, *this, *this, std::move(options));
     terminal_->Dispatcher().SetHelpSink(this);
     BuildTimers();
+    qApp->installEventFilter(this);
 }
 
 // The core goes first: its connection stops the receive thread before the window's parts go.
@@ -162,6 +167,7 @@ void TFrmKrn::BuildScreenArea() {
     view_ = new TScreenView(*state_, this);
     view_->setObjectName(QStringLiteral("Screen"));
     setCentralWidget(view_);
+    connect(view_, &TScreenView::GridChanged, this, &TFrmKrn::PlaceOverScreen);
 
     Image1_ = new QLabel(view_);
     Image1_->setObjectName(QStringLiteral("Image1"));
@@ -173,7 +179,6 @@ void TFrmKrn::BuildScreenArea() {
     // whole screen visible behind it.
     ed_tx_ = new QLineEdit(view_);
     ed_tx_->setObjectName(QStringLiteral("ed_tx"));
-    ed_tx_->setGeometry(kGridWidth + 4, kGridTop, 6, 21);
     ed_tx_->hide();
 
     BuildMessagePanels();
@@ -185,35 +190,35 @@ void TFrmKrn::BuildMessagePanels() {
 
     pn_msg_ = new QLabel(Qs("Mensagem"), view_);
     pn_msg_->setObjectName(QStringLiteral("pn_msg"));
-    pn_msg_->setGeometry(137, 299, 366, 28);
     pn_msg_->setAlignment(Qt::AlignCenter);
     pn_msg_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pn_msg_->setFont(messageFont);
+    TrackOverScreen(pn_msg_, QRect(137, 299, 366, 28), 13);
     Paint(*pn_msg_, kMessageColour);
     pn_msg_->hide();
 
     Panel3_ = new QFrame(view_);
     Panel3_->setObjectName(QStringLiteral("Panel3"));
-    Panel3_->setGeometry(136, 202, 366, 77);
+    TrackOverScreen(Panel3_, QRect(136, 202, 366, 77));
     Panel3_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Paint(*Panel3_, kMessageColour);
     Panel3_->hide();
 
     lb_msg_txrx_ = new QLabel(Panel3_);
     lb_msg_txrx_->setObjectName(QStringLiteral("lb_msg_txrx"));
-    lb_msg_txrx_->setGeometry(8, 6, 350, 16);
     lb_msg_txrx_->setAlignment(Qt::AlignCenter);
     QFont bold(QStringLiteral("Arial"));
     bold.setPixelSize(13);
     bold.setBold(true);
     lb_msg_txrx_->setFont(bold);
+    TrackOverScreen(lb_msg_txrx_, QRect(8, 6, 350, 16), 13);
     QPalette navy = lb_msg_txrx_->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     lb_msg_txrx_->setPalette(navy);
 
     Gauge1_ = new QProgressBar(Panel3_);
     Gauge1_->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1_->setGeometry(8, 25, 350, 18);
+    TrackOverScreen(Gauge1_, QRect(8, 25, 350, 18));
     Gauge1_->setRange(0, 100);
     Gauge1_->setValue(0);
     Gauge1_->setTextVisible(false);
@@ -222,8 +227,88 @@ void TFrmKrn::BuildMessagePanels() {
 
     bt_cancela_ = new QPushButton(Qs("&Cancela"), Panel3_);
     bt_cancela_->setObjectName(QStringLiteral("bt_cancela"));
-    bt_cancela_->setGeometry(145, 47, 75, 25);
+    TrackOverScreen(bt_cancela_, QRect(145, 47, 75, 25), kFontPixels);
+    PlaceOverScreen(view_->Grid());
     connect(bt_cancela_, &QPushButton::clicked, this, &TFrmKrn::bt_cancelaClick);
+}
+
+void TFrmKrn::TrackOverScreen(QWidget* widget, QRect base, int fontPixels) {
+    for (OverScreen& o : overScreen_)
+        if (o.widget == widget) {
+            o.base = base;
+            o.fontPixels = fontPixels;
+            return;
+        }
+    overScreen_.push_back({widget, base, fontPixels});
+}
+
+// The places are those of the base grid grown as the cells grew; a child of a panel grows with
+// its panel. ed_tx keeps its size beside the cells.
+void TFrmKrn::PlaceOverScreen(const CellGrid& grid) {
+    for (const OverScreen& o : overScreen_) {
+        const PixelRect r = grid.Scale({o.base.x(), o.base.y(), o.base.width(), o.base.height()});
+        o.widget->setGeometry(r.x, r.y, std::min(r.width, kMaxLogoSide), std::min(r.height, kMaxLogoSide));
+        if (o.fontPixels > 0) {
+            QFont f = o.widget->font();
+            f.setPixelSize(o.fontPixels * grid.cellWidth / kCellWidth);
+            o.widget->setFont(f);
+        }
+    }
+    ed_tx_->setGeometry(grid.Width() + 4, grid.top, 6, 21);
+}
+
+// The window of the base size with room for the zoom's larger cells, no larger than the screen.
+QSize TFrmKrn::WindowSizeFor(int zoom) const {
+    const CellGrid grid = GridForZoom(zoom, devicePixelRatioF());
+    // The base window has room for the base cells at any pixel ratio (their top may be lower).
+    if (grid.cellWidth == kCellWidth) return QSize(kWindowWidth, kWindowHeight);
+    QSize size(kWindowWidth + grid.Width() - kGridWidth, kWindowHeight + grid.Bottom() - kGridBottom);
+    if (const QScreen* s = screen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        size = size.boundedTo(s->availableGeometry().size() - frame);
+    }
+    return size.expandedTo(QSize(kWindowWidth, kWindowHeight));
+}
+
+void TFrmKrn::SetZoom(int percent) {
+    const int zoom = ClampZoom(percent);
+    const bool changed = zoom != zoom_;
+    zoom_ = zoom;
+    if (isMaximized() || isFullScreen()) showNormal();
+    resize(WindowSizeFor(zoom_));
+    if (changed) RememberZoom();
+}
+
+// Written at once: the zoom is the user's choice as much as the parameters are.
+void TFrmKrn::RememberZoom() {
+    try {
+        ProfileFile ini(state_->startup.ExeDir + kProfileName);
+        ini.WriteInteger(kSection, SettingKey::Zoom, zoom_);
+        ini.Flush();
+    } catch (const std::exception& e) {
+        front_->ShowBox(BoxKind::Error, e.what());
+    }
+}
+
+bool TFrmKrn::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    const ScreenKey key = ScreenKeyOf(*static_cast<QKeyEvent*>(event));
+    const bool press = type == QEvent::KeyPress;
+    switch (key) {
+    case ScreenKey::ZoomIn:
+        if (press) SetZoom(ZoomIn(zoom_, devicePixelRatioF()));
+        return true;
+    case ScreenKey::ZoomOut:
+        if (press) SetZoom(ZoomOut(zoom_, devicePixelRatioF()));
+        return true;
+    case ScreenKey::ZoomReset:
+        if (press) SetZoom(kZoomDefault);
+        return true;
+    default: return false;
+    }
 }
 
 void TFrmKrn::BuildStatusBar() {
@@ -262,6 +347,11 @@ void TFrmKrn::FormCreate(std::string exeDir) {
 
     const StartupSettings settings = ReadStartupSettings(ProfileFile(startup.ExeDir + kProfileName));
     if (const auto colour = ColourForIndex(settings.CorTela)) startup.ScreenColour = *colour;
+    zoom_ = ClampZoom(settings.Zoom);
+    if (zoom_ != kZoomDefault) {
+        resize(WindowSizeFor(zoom_));
+        CentreOnScreen();
+    }
 
     SetBackground(startup.ScreenColour);
     LoadLogo(settings);
@@ -283,7 +373,8 @@ void TFrmKrn::LoadLogo(const StartupSettings& s) {
 }
 
 void TFrmKrn::ApplyLogo(const std::string& file, int top, int left, int height, int width) {
-    Image1_->setGeometry(left, top, std::clamp(width, 0, kMaxLogoSide), std::clamp(height, 0, kMaxLogoSide));
+    TrackOverScreen(Image1_, QRect(left, top, std::clamp(width, 0, kMaxLogoSide), std::clamp(height, 0, kMaxLogoSide)));
+    PlaceOverScreen(view_->Grid());
 
     // The name is taken as written: a relative name is relative to the current directory. The
     // parameters dialog writes it in upper case, so letter case must not decide whether it loads.

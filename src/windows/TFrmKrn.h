@@ -5,8 +5,10 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/ConnectionView.h"
+#include "screen/CellGeometry.h"
 #include "terminal/Terminal.h"
 #include "base/TimerService.h"
 #include "station/Settings.h"
@@ -73,6 +75,11 @@ public:
     // is reported and leaves the logo empty.
     void ApplyLogo(const std::string& file, int top, int left, int height, int width);
 
+    // The zoom in percent (the profile's Zoom): the window takes the size that holds the cells
+    // of that zoom, as far as the screen allows, and the profile remembers it.
+    int Zoom() const { return zoom_; }
+    void SetZoom(int percent);
+
     bool Conecta();
     void Desconecta();
     // The start-up connection with the command line's user and password (AutoLogin is 1). False
@@ -117,6 +124,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Zoom and copy keys pressed anywhere in this window are taken before a field sees them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenu();
@@ -127,6 +136,11 @@ private:
     void LoadLogo(const StartupSettings& settings);
     void CentreOnScreen();
     QAction* Action(MenuItem item) const;
+    // What lies over the screen (logo, message panels, ed_tx) follows the cells.
+    void PlaceOverScreen(const CellGrid& grid);
+    void TrackOverScreen(QWidget* widget, QRect base, int fontPixels = 0);
+    QSize WindowSizeFor(int zoom) const;
+    void RememberZoom();
     void BuildTimers();
 
     std::unique_ptr<TerminalState> state_;
@@ -150,6 +164,15 @@ private:
     QPushButton* bt_cancela_ = nullptr;
     QLineEdit* ed_tx_ = nullptr;
     std::array<QLabel*, 4> panels_{};
+
+    // A widget over the screen with its place (and its font's size, 0: none of its own) at 100 %.
+    struct OverScreen {
+        QWidget* widget;
+        QRect base;
+        int fontPixels;
+    };
+    std::vector<OverScreen> overScreen_;
+    int zoom_ = 100;
 
     QAction* Conexao_ = nullptr;
     QAction* Parametros_ = nullptr;

@@ -6,8 +6,13 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QValidator>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "fields/KeyCodes.h"
 #include "base/Cp1252.h"
@@ -51,30 +56,42 @@ private:
 
 namespace {
 
+// The font's size in the base cell: the 10 points of a 96-dpi display, fixed whatever the
+// display's dpi. Larger cells take a size grown in proportion.
+constexpr int kBaseFontPixels = 13;
+
 // One character per cell: the advance must be exactly the cell's width, or a field's text would
 // drift off its cells. Full hinting rounds the advance to whole pixels where the rasteriser
-// allows it; letter spacing takes up whatever is left.
-QFont MakeCellFont(bool bold) {
+// allows it; letter spacing takes up whatever is left. A size whose lines would be higher than
+// the cell is made smaller until they fit.
+QFont MakeCellFont(bool bold, const CellGrid& grid) {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(13); // the 10 points of a 96-dpi display, fixed whatever the display's dpi
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferFullHinting);
+    int pixels = std::max(1, (kBaseFontPixels * grid.cellWidth + kCellWidth / 2) / kCellWidth);
+    font.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetrics(font).height() > grid.cellHeight)
+        font.setPixelSize(--pixels);
     const QString run(10, QLatin1Char('0'));
     const qreal advance = QFontMetricsF(font).horizontalAdvance(run) / run.size();
-    if (advance != kCellWidth) font.setLetterSpacing(QFont::AbsoluteSpacing, kCellWidth - advance);
+    if (advance != grid.cellWidth) font.setLetterSpacing(QFont::AbsoluteSpacing, grid.cellWidth - advance);
     return font;
 }
 
 } // namespace
 
-QFont TKrnEdit::CellFont(bool bold) {
-    static const QFont regular = MakeCellFont(false);
-    static const QFont boldFont = MakeCellFont(true);
-    return bold ? boldFont : regular;
+QFont TKrnEdit::CellFont(bool bold, const CellGrid& grid) {
+    // Made once per cell size: a zoom goes back and forth between a handful of them.
+    static std::map<std::tuple<bool, int, int>, QFont> made;
+    const auto key = std::make_tuple(bold, grid.cellWidth, grid.cellHeight);
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, MakeCellFont(bold, grid)).first;
+    return it->second;
 }
 
-TKrnEdit::TKrnEdit(const FieldControlParams& params, QWidget* parent) : QLineEdit(parent), params_(params) {
+TKrnEdit::TKrnEdit(const FieldControlParams& params, QWidget* parent, const CellGrid& grid)
+    : QLineEdit(parent), params_(params), grid_(grid) {
     setEnabled(true);
     setFrame(false);
     // QLineEdit keeps a fixed 2-pixel margin on each side of the text; negative text margins take
@@ -84,7 +101,7 @@ TKrnEdit::TKrnEdit(const FieldControlParams& params, QWidget* parent) : QLineEdi
     setContentsMargins(0, 0, 0, 0);
     setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0px; margin: 0px; "
                                  "lineedit-password-character: 42; }"));
-    setFont(CellFont(false));
+    setFont(CellFont(false, grid_));
     limit_ = new TypingLimit(*this);
     Place(params);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
@@ -96,10 +113,18 @@ TKrnEdit::~TKrnEdit() = default;
 void TKrnEdit::Place(const FieldControlParams& params) {
     params_ = params;
     setObjectName(QStringLiteral("Campo%1").arg(params.number));
-    const PixelRect r = CellSpanRect(params.row, params.column, params.widthCells);
-    setGeometry(r.x, r.y, r.width, kHeight);
+    const PixelRect r = grid_.Span(params.row, params.column, params.widthCells);
+    setGeometry(r.x, r.y, r.width, HeightIn(grid_));
     setEchoMode(params.hidden ? QLineEdit::Password : QLineEdit::Normal);
     setValidator(limit_);
+}
+
+void TKrnEdit::ApplyGrid(const CellGrid& grid) {
+    if (grid == grid_) return;
+    grid_ = grid;
+    setFont(CellFont(false, grid_));
+    const PixelRect r = grid_.Span(params_.row, params_.column, params_.widthCells);
+    setGeometry(r.x, r.y, r.width, HeightIn(grid_));
 }
 
 void TKrnEdit::Reuse(const FieldControlParams& params) {
@@ -153,8 +178,10 @@ void TKrnEdit::Attach(FieldEvents events) {
     if (!released_) events_ = std::move(events);
 }
 
+// Counted on the base grid from the field's place, so that it does not depend on the zoom.
 std::optional<CellPosition> TKrnEdit::FirstCell() const {
-    return FieldCellAt(x(), y());
+    const PixelRect r = CellRect(params_.row, params_.column);
+    return FieldCellAt(r.x, r.y);
 }
 
 TextSelection TKrnEdit::Selection() const {
@@ -231,6 +258,9 @@ std::optional<uint8_t> TKrnEdit::TypedCharacter(const QKeyEvent& event) {
     }
     if (ctrl && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
         return static_cast<uint8_t>(event.key() - Qt::Key_A + 1);
+    // Ctrl with any other key types nothing: Ctrl+'+' is not a '+' (which may transmit the
+    // screen). Ctrl+Alt is AltGr, which does type.
+    if (ctrl && !(event.modifiers() & Qt::AltModifier)) return std::nullopt;
     const QString text = event.text();
     if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() == 0x7F) return std::nullopt;
     const std::string utf8 = text.toStdString();
@@ -250,6 +280,11 @@ void TKrnEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const std::optional<uint8_t> typed = TypedCharacter(*event);
+    // QLineEdit would still type a keypad key's character with Ctrl held (Ctrl+'*' on the keypad).
+    if (!typed && (mods & Qt::ControlModifier) && !event->text().isEmpty() && event->text()[0].isPrint()) {
+        event->accept();
+        return;
+    }
     const auto tecla = events_.Tecla;
     if (!typed || !tecla) {
         QLineEdit::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include "base/Cp1252.h"
 #include "fields/FieldList.h"
 #include "screen/CellGeometry.h"
+#include "screen/ScreenScale.h"
 #include "windows/TKrnEdit.h"
 
 namespace vaz {
@@ -50,14 +51,32 @@ uint32_t TScreenView::Background() const {
     return palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
 }
 
+void TScreenView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void TScreenView::Relayout() {
+    const CellGrid grid = GridFitting(width(), height(), devicePixelRatioF());
+    if (grid == grid_) return;
+    grid_ = grid;
+    cellFont_ = TKrnEdit::CellFont(true, grid_);
+    baseline_ = QFontMetrics(cellFont_).ascent();
+    for (TKrnEdit* edit : findChildren<TKrnEdit*>(Qt::FindDirectChildrenOnly))
+        edit->ApplyGrid(grid_);
+    update();
+    emit GridChanged(grid_);
+}
+
 FieldControlPtr TScreenView::Create(const FieldControlParams& params) {
     TKrnEdit* edit = nullptr;
     if (!pool_.empty()) {
         edit = pool_.front();
         pool_.pop_front();
+        edit->ApplyGrid(grid_);
         edit->Reuse(params);
     } else {
-        edit = new TKrnEdit(params, this);
+        edit = new TKrnEdit(params, this, grid_);
         edit->SetRecycler([this](TKrnEdit* released) { Recycle(released); });
     }
     edit->show();
@@ -75,6 +94,8 @@ void TScreenView::Recycle(TKrnEdit* edit) {
 // Every paint is complete: whatever part of the window needs painting, all cells are drawn
 // (Qt clips to the region that needs it).
 void TScreenView::paintEvent(QPaintEvent*) {
+    // Moved to a screen of another pixel ratio: the cells snap to its pixels.
+    Relayout();
     QPainter painter(this);
     FormPaint(painter);
 }
@@ -98,8 +119,8 @@ void TScreenView::PaintBackground(QPainter& painter, int row) {
     for (int col = 1; col <= kColumns; ++col) {
         const QRgb colour = col < kColumns ? colourAt(col) : 0;
         if (col < kColumns && colour == runColour) continue;
-        const PixelRect first = CellRect(row, runStart);
-        const PixelRect last = CellRect(row, col - 1);
+        const PixelRect first = grid_.Cell(row, runStart);
+        const PixelRect last = grid_.Cell(row, col - 1);
         painter.fillRect(QRect(first.x, first.y, last.x + last.width - first.x, first.height), QColor(runColour));
         runStart = col;
         runColour = colour;
@@ -117,9 +138,13 @@ void TScreenView::PaintCharacters(QPainter& painter, int row) {
     QRgb runColour = 0;
     const auto flush = [&] {
         if (run.isEmpty()) return;
-        const PixelRect r = CellRect(row, runStart);
+        const PixelRect r = grid_.Span(row, runStart, static_cast<int>(run.size()));
         painter.setPen(QColor(runColour));
+        // A glyph wider or higher than its cell (a bold 'W', an accented capital) is cut at
+        // the run's cells rather than drawn over its neighbours.
+        painter.setClipRect(QRect(r.x, r.y, r.width, r.height));
         painter.drawText(QPoint(r.x, r.y + baseline_), run);
+        painter.setClipping(false);
         run.clear();
     };
     for (int col = 0; col < kColumns; ++col) {

@@ -23,15 +23,27 @@ public:
     void SetBackground(uint32_t rgb);
     uint32_t Background() const;
 
+    // The cells as laid out now: the largest grid the widget's size holds at its device pixel
+    // ratio (ScreenScale.h); the base grid at the window's first size.
+    const CellGrid& Grid() const { return grid_; }
+
     // The field controls lie in this widget, over their cells. A released control waits hidden
     // for the next screen's fields: making a line edit costs more than the rest of a form.
     FieldControlPtr Create(const FieldControlParams& params) override;
     size_t PooledControls() const { return pool_.size(); }
 
+signals:
+    // The cells changed size: whatever lies over the screen follows them.
+    void GridChanged(const CellGrid& grid);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Lays the cells out for the widget's size and device pixel ratio; the font, the baseline
+    // and every field control follow a change.
+    void Relayout();
     // Dflush('P'): paints every cell of the screen model; nothing while there is no connection,
     // so that the idle window shows only its colour and the logo. Field texts are left alone:
     // each field control shows its own text over its cells.
@@ -46,6 +58,7 @@ private:
     // order and the next screen's created in order, so field n tends to get the control that
     // field n had, often already where it has to be.
     std::deque<TKrnEdit*> pool_;
+    CellGrid grid_;
     QFont cellFont_;
     int baseline_ = 0;                // from a cell's top to the baseline of its character
     std::array<QString, 256> glyphs_; // each code page 1252 byte as the text to draw
