@@ -70,7 +70,8 @@ QString FloatSection(const QString& section, double value, QChar decimal, QChar 
     if (!seenPlaceholder) return prefix + suffix;
 
     QString mantissa = placeholders, exponent;
-    if (const qsizetype e = placeholders.indexOf(QRegularExpression(QStringLiteral("[Ee][+-]"))); e >= 0) {
+    static const QRegularExpression exponentMark(QStringLiteral("[Ee][+-]"));
+    if (const qsizetype e = placeholders.indexOf(exponentMark); e >= 0) {
         mantissa = placeholders.left(e);
         exponent = placeholders.mid(e);
     }
@@ -170,7 +171,8 @@ QString ReportFormatFloat(const QString& pattern, double value, QChar decimal, Q
     if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty())
         return FloatSection(sections[1], -value, decimal, thousands);
     QString out = FloatSection(sections[0], value, decimal, thousands);
-    if (value < 0 && out.contains(QRegularExpression(QStringLiteral("[1-9]")))) out.prepend(u'-');
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    if (value < 0 && out.contains(nonZeroDigit)) out.prepend(u'-');
     return out;
 }
 

@@ -20,8 +20,7 @@ size_t BufClear(std::span<uint8_t> buffer, int n) {
 
 size_t BufMove(std::span<uint8_t> destination, std::span<const uint8_t> source, int n) {
     const size_t count = std::min({Count(n), destination.size(), source.size()});
-    for (size_t i = 0; i < count; ++i)
-        destination[i] = source[i];
+    std::copy_n(source.begin(), count, destination.begin());
     return count;
 }
 

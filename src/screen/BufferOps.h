@@ -14,8 +14,7 @@ namespace vaz {
 // Sets the first n bytes of buffer to 0.
 size_t BufClear(std::span<uint8_t> buffer, int n);
 
-// Copies n bytes from source to destination, one at a time from the first. The areas must not
-// overlap.
+// Copies n bytes from source to destination. The areas must not overlap.
 size_t BufMove(std::span<uint8_t> destination, std::span<const uint8_t> source, int n);
 
 // Copies n bytes of source to the end of destination's content (its first zero byte; a buffer

@@ -329,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"Comparisons", "[IIF(<Dados.\"VALOR\"> > 1000, 'alto', 'baixo')] [IIF((1 = 1) and not (2 < 1), 's', 'n')]", "alto s"},
         ExprCase{"FormatFloat", "[FormatFloat('#,##0.00', 1234567.891)] [FormatFloat('0.0', -0.25)] [FormatFloat('000', 7)] [FormatFloat('R$ #,##0.00;(#,##0.00)', -5)]",
                  "1.234.567,89 -0,3 007 (5,00)"},
+        ExprCase{"FormatFloatExponent", "[FormatFloat('0.00E+00', 12345)] [FormatFloat('0.0E-0', -0.00123)] [FormatFloat('0.0e+0', -0.01)]",
+                 "1,23E+04 -1,2E-3 -1,0e-2"},
         ExprCase{"FormatDateTime", "[FormatDateTime('dd/mm/yyyy', <Dados.\"DATA\">)] [FormatDateTime('d \"de\" mmmm \"de\" yyyy', Dados.\"DATA\")] [FormatDateTime('hh:nn', 0.5)]",
                  "15/03/2024 15 de março de 2024 12:00"},
         ExprCase{"DefaultDateText", "[Dados.\"DATA\"]", "15/03/2024"},
