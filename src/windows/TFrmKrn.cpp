@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -27,6 +28,7 @@
 
 #include "base/Cp1252.h"
 #include "base/ProgramName.h"
+#include "fields/ScreenCopy.h"
 #include "windows/TFrmGrid.h"
 #include "station/FindFileIgnoringCase.h"
 #include "station/ProfileFile.h"
@@ -290,6 +292,14 @@ void TFrmKrn::RememberZoom() {
     }
 }
 
+void TFrmKrn::CopySelection() {
+    const std::string text =
+        CopiedText(state_->screen, state_->fields, terminal_->Fields(), *view_->Selection());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString::fromStdString(text));
+    if (clipboard->supportsSelection()) clipboard->setText(QString::fromStdString(text), QClipboard::Selection);
+}
+
 bool TFrmKrn::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
@@ -306,6 +316,11 @@ bool TFrmKrn::eventFilter(QObject* watched, QEvent* event) {
         return true;
     case ScreenKey::ZoomReset:
         if (press) SetZoom(kZoomDefault);
+        return true;
+    case ScreenKey::Copy:
+        // The screen's selection, when there is one; otherwise the field's own (TKrnEdit).
+        if (!view_->Selection() || !state_->link.LinkUp) return false;
+        if (press) CopySelection();
         return true;
     default: return false;
     }

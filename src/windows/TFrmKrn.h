@@ -141,6 +141,8 @@ private:
     void TrackOverScreen(QWidget* widget, QRect base, int fontPixels = 0);
     QSize WindowSizeFor(int zoom) const;
     void RememberZoom();
+    // Ctrl+C over the screen: the selected cells' text to the clipboard.
+    void CopySelection();
     void BuildTimers();
 
     std::unique_ptr<TerminalState> state_;

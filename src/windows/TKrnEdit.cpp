@@ -16,6 +16,7 @@
 
 #include "fields/KeyCodes.h"
 #include "base/Cp1252.h"
+#include "windows/ScreenKeys.h"
 
 namespace vaz {
 
@@ -276,6 +277,13 @@ void TKrnEdit::keyPressEvent(QKeyEvent* event) {
     // AltGr on some keyboards, which does type.
     const Qt::KeyboardModifiers mods = event->modifiers();
     if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    // Copying takes the field's selection as a line edit does (nothing from a hidden field) and
+    // is no key of the field's: nothing is typed, nothing judged, nothing beeps.
+    if (ScreenKeyOf(*event) == ScreenKey::Copy) {
+        copy();
         event->accept();
         return;
     }

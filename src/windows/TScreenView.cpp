@@ -2,6 +2,7 @@
 #include "windows/TScreenView.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 
@@ -77,10 +78,45 @@ FieldControlPtr TScreenView::Create(const FieldControlParams& params) {
         edit->Reuse(params);
     } else {
         edit = new TKrnEdit(params, this, grid_);
+        edit->installEventFilter(this); // a click in a field ends the screen's selection
         edit->SetRecycler([this](TKrnEdit* released) { Recycle(released); });
     }
     edit->show();
     return FieldControlPtr(edit);
+}
+
+void TScreenView::ClearSelection() {
+    anchor_.reset();
+    if (!selection_) return;
+    selection_.reset();
+    update();
+}
+
+void TScreenView::mousePressEvent(QMouseEvent* event) {
+    ClearSelection();
+    if (event->button() == Qt::LeftButton && state_.link.LinkUp) {
+        const QPoint p = event->position().toPoint();
+        if (const auto cell = grid_.At(p.x(), p.y())) anchor_ = *cell;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// Past the grid's edge the drag goes on selecting the edge's cells.
+void TScreenView::mouseMoveEvent(QMouseEvent* event) {
+    if (anchor_ && (event->buttons() & Qt::LeftButton) && state_.link.LinkUp) {
+        const QPoint p = event->position().toPoint();
+        const std::optional<CellBox> box = BoxBetween(*anchor_, grid_.Nearest(p.x(), p.y()));
+        if (box != selection_) {
+            selection_ = box;
+            update();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+bool TScreenView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) ClearSelection();
+    return QWidget::eventFilter(watched, event);
 }
 
 // A screen has at most kMaxFields fields, so the pool never needs more.
@@ -98,6 +134,23 @@ void TScreenView::paintEvent(QPaintEvent*) {
     Relayout();
     QPainter painter(this);
     FormPaint(painter);
+    PaintSelection(painter);
+}
+
+// The selected cells inverted: every colour turns into its opposite, characters included.
+void TScreenView::PaintSelection(QPainter& painter) {
+    if (!state_.link.LinkUp) {
+        // The connection ended: what was selected is gone with the screen.
+        selection_.reset();
+        anchor_.reset();
+    }
+    if (!selection_) return;
+    const PixelRect first = grid_.Cell(selection_->top, selection_->left);
+    const PixelRect last = grid_.Cell(selection_->bottom, selection_->right);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(QRect(first.x, first.y, last.x + last.width - first.x, last.y + last.height - first.y),
+                     Qt::white);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void TScreenView::FormPaint(QPainter& painter) {

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "fields/FieldControl.h"
+#include "fields/ScreenCopy.h"
 #include "terminal/TerminalState.h"
 
 namespace vaz {
@@ -27,6 +29,12 @@ public:
     // ratio (ScreenScale.h); the base grid at the window's first size.
     const CellGrid& Grid() const { return grid_; }
 
+    // The rectangle of cells the user dragged over, shown inverted, or nothing. A drag starts
+    // on a cell outside the fields (a field takes its own clicks); a click anywhere, in a field
+    // too, ends it.
+    const std::optional<CellBox>& Selection() const { return selection_; }
+    void ClearSelection();
+
     // The field controls lie in this widget, over their cells. A released control waits hidden
     // for the next screen's fields: making a line edit costs more than the rest of a form.
     FieldControlPtr Create(const FieldControlParams& params) override;
@@ -39,6 +47,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Lays the cells out for the widget's size and device pixel ratio; the font, the baseline
@@ -52,6 +63,7 @@ private:
     void PaintCharacters(QPainter& painter, int row);
 
     void Recycle(TKrnEdit* edit);
+    void PaintSelection(QPainter& painter);
 
     const TerminalState& state_;
     // Released controls in the order they were released: a screen's fields are released in
@@ -59,6 +71,8 @@ private:
     // field n had, often already where it has to be.
     std::deque<TKrnEdit*> pool_;
     CellGrid grid_;
+    std::optional<CellPosition> anchor_; // where the drag started
+    std::optional<CellBox> selection_;
     QFont cellFont_;
     int baseline_ = 0;                // from a cell's top to the baseline of its character
     std::array<QString, 256> glyphs_; // each code page 1252 byte as the text to draw
