@@ -61,7 +61,8 @@ void CheckInvariants(const vaz::TerminalState& s) {
 // the rest is records separated by 0xFF bytes, each copied into a zero-filled record buffer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    vaz::TerminalState* const state = &vaz::fuzz::FreshInPlace<vaz::TerminalState>();
+    const vaz::fuzz::FreshInPlace<vaz::TerminalState> fresh; // ends after everything below
+    vaz::TerminalState* const state = &*fresh;
     vaz::NullFrontEnd frontEnd;
     CountingHelp help;
     vaz::NullFieldControlFactory controls;
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (scene & 2) state->link.SetNumbers("007", "507");
 
-    vaz::RecordBuffer* const buffer = &vaz::fuzz::FreshInPlace<vaz::RecordBuffer>();
+    const vaz::fuzz::FreshInPlace<vaz::RecordBuffer> freshBuffer;
+    vaz::RecordBuffer* const buffer = &*freshBuffer;
     const uint8_t* end = data + size;
     size_t used = 0; // the buffer is zero past this; the dispatcher only reads it
     for (const uint8_t* p = data + 1; p <= end;) {

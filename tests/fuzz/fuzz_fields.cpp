@@ -35,7 +35,8 @@ __attribute__((no_sanitize("coverage"))) void CheckList(const vaz::FieldList& li
 // selector picks creation, a write of the seven bytes into the text plane, a reload, a focus
 // or the removal of every field.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vaz::TerminalState* const state = &vaz::fuzz::FreshInPlace<vaz::TerminalState>();
+    const vaz::fuzz::FreshInPlace<vaz::TerminalState> fresh; // ends after the list
+    vaz::TerminalState* const state = &*fresh;
     vaz::NullFieldControlFactory factory;
     vaz::FieldList list(state->fields, state->screen, factory);
     for (size_t at = 0; at + 8 <= size; at += 8) {
