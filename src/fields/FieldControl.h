@@ -1,6 +1,7 @@
 // One input field's edit control as the core sees it, the factory the window implements, and null ones.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ struct FieldEvents {
     // an input method composed (dead keys, compose: `composed`). True when the field takes `after`
     // in place of `before`; a change it refuses beeps, and composed text it takes counts as typed.
     std::function<bool(int, const std::string& before, const std::string& after, bool composed)> TextInput;
+    // The user pastes `utf8` into the field (Shift+Insert, Ctrl+V, the field's menu): it goes in
+    // as if typed, one character after the other.
+    std::function<void(int, const std::string& utf8)> Paste;
 };
 
 // The selected characters [start, end); start == end is the caret with nothing selected.
@@ -57,6 +61,18 @@ public:
     // The field's first cell, from the control's top-left corner (see FieldCellAt), or nothing
     // when it lies off the screen's cells.
     virtual std::optional<CellPosition> FirstCell() const = 0;
+    // Puts `cp1252` where the user's typing would go: over the selection, the caret after it.
+    // The control's own limits apply (its maximum length, the TextInput judgement); what it
+    // refuses leaves the text as it was.
+    virtual void TypeText(const std::string& cp1252) {
+        std::string text = Text();
+        const TextSelection sel = Selection();
+        const size_t size = text.size();
+        const size_t s = std::min<size_t>(static_cast<size_t>(std::max(0, std::min(sel.start, sel.end))), size);
+        const size_t e = std::min<size_t>(static_cast<size_t>(std::max(0, std::max(sel.start, sel.end))), size);
+        text.replace(s, e - s, cp1252);
+        SetText(text);
+    }
     // Where typing would go. A control without a caret of its own types after its text.
     virtual TextSelection Selection() const {
         const int end = static_cast<int>(Text().size());

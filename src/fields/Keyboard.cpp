@@ -1,6 +1,8 @@
 // Key presses and releases of the input fields, the screen reply and the function key message.
 #include "fields/Keyboard.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "fields/KeyCodes.h"
 #include "fields/KeyboardSeat.h"
 #include "fields/NumberFormat.h"
+#include "fields/PasteText.h"
 #include "base/FrontEnd.h"
 #include "link/Transmitter.h"
 #include "screen/ScreenFlush.h"
@@ -42,6 +45,7 @@ FieldEvents Keyboard::Events() {
     events.TextInput = [this](int n, const std::string& before, const std::string& after, bool composed) {
         return TextInput(n, before, after, composed);
     };
+    events.Paste = [this](int n, const std::string& utf8) { Paste(n, utf8); };
     return events;
 }
 
@@ -71,16 +75,84 @@ uint8_t Keyboard::TypedKey(int field, uint8_t key) {
         return 0;
     }
     state_.keys.ArrowGuard = (key == '2' || key == '8') ? 1 : 0;
-    if (kind == FieldKind::Numeric) {
-        if (key == ',' || key == '.') key = static_cast<uint8_t>(kDecimalSeparator);
-        const bool editing =
-            key == kKeyBackspace || IsDigit(key) || key == static_cast<uint8_t>(kDecimalSeparator);
-        if (editing && editor_.Edita_Campo(field, key)) return key;
+    const uint8_t typed = KindAccepts(field, key);
+    if (typed == 0) {
         seat_.Beep();
         return 0;
     }
-    state_.keys.FieldTyped = 1;
-    return key;
+    if (kind != FieldKind::Numeric) state_.keys.FieldTyped = 1;
+    return typed;
+}
+
+uint8_t Keyboard::KindAccepts(int field, uint8_t key) const {
+    switch (fields_.Entry(field).Kind()) {
+    case FieldKind::Digit:
+        return key == kKeyBackspace || IsDigit(key) ? key : 0;
+    case FieldKind::Numeric: {
+        if (key == ',' || key == '.') key = static_cast<uint8_t>(kDecimalSeparator);
+        const bool editing =
+            key == kKeyBackspace || IsDigit(key) || key == static_cast<uint8_t>(kDecimalSeparator);
+        return editing && editor_.Edita_Campo(field, key) ? key : 0;
+    }
+    case FieldKind::Text:
+    case FieldKind::Other:
+        return key;
+    }
+    return 0;
+}
+
+void Keyboard::Paste(int field, const std::string& utf8) {
+    if (fields_.Control(field) == nullptr || pasting_) return;
+    pasting_ = true;
+    pasteRefused_ = false;
+    int target = field;
+    int current = state_.fields.CurrentField;
+    for (const PasteStep& step : PasteSteps(utf8)) {
+        if (fields_.Control(target) == nullptr) break;
+        switch (step.kind) {
+        case PasteStep::Kind::Dropped:
+            pasteRefused_ = true;
+            break;
+        case PasteStep::Kind::NextField:
+            target = target + 1 < fields_.Count() ? target + 1 : 0;
+            fields_.FocusField(target);
+            current = state_.fields.CurrentField;
+            break;
+        case PasteStep::Kind::Character:
+            if (!PasteCharacter(target, step.ch)) pasteRefused_ = true;
+            break;
+        }
+        // A move (the step's own or a full field's auto-advance) changes the field typed into.
+        if (state_.fields.CurrentField != current) {
+            current = state_.fields.CurrentField;
+            target = current;
+        }
+    }
+    pasting_ = false;
+    if (pasteRefused_) seat_.Beep();
+}
+
+// The character as a key would be judged (without the transmit keys: pasted text is only
+// text), within the room the field's limit leaves, then typed by the control itself.
+bool Keyboard::PasteCharacter(int field, uint8_t ch) {
+    FieldControl* control = fields_.Control(field);
+    const uint8_t typed = KindAccepts(field, ch);
+    if (typed == 0) return false;
+    const std::string before = control->Text();
+    const TextSelection sel = control->Selection();
+    const size_t selected = static_cast<size_t>(std::abs(sel.end - sel.start));
+    if (before.size() - std::min(selected, before.size()) + 1 > static_cast<size_t>(control->Params().maxLength))
+        return false;
+    const uint16_t typedBefore = state_.keys.FieldTyped;
+    if (fields_.Entry(field).Kind() != FieldKind::Numeric) state_.keys.FieldTyped = 1;
+    // The control judges the change through TextInput, which notes a refusal here.
+    const bool refusedBefore = pasteRefused_;
+    pasteRefused_ = false;
+    control->TypeText(std::string(1, static_cast<char>(typed)));
+    const bool refused = pasteRefused_;
+    pasteRefused_ = refusedBefore || refused;
+    if (refused) state_.keys.FieldTyped = typedBefore;
+    return !refused;
 }
 
 // A refused change beeps as a refused key does. Text an input method composed is the user typing
@@ -88,7 +160,10 @@ uint8_t Keyboard::TypedKey(int field, uint8_t key) {
 // towards auto-advance as a key that passed a non-numeric field's filter does; a paste does not.
 bool Keyboard::TextInput(int field, const std::string& before, const std::string& after, bool composed) {
     if (!editor_.AcceptsText(field, before, after)) {
-        seat_.Beep();
+        if (pasting_)
+            pasteRefused_ = true;
+        else
+            seat_.Beep();
         return false;
     }
     if (composed && fields_.Entry(field).Kind() != FieldKind::Numeric) state_.keys.FieldTyped = 1;

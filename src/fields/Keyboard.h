@@ -56,6 +56,13 @@ public:
     // The user changes the text other than by a key Tecla judges (see FieldEvents::TextInput).
     bool TextInput(int field, const std::string& before, const std::string& after, bool composed);
 
+    // Pasted text (UTF-8) goes into field `field` as if typed: each character meets the field's
+    // rules and limit, a full field auto-advances, a Tab or a line end moves to the next field.
+    // Characters code page 1252 lacks, control characters and characters a field refuses are
+    // left out with one beep for the whole paste. A paste never transmits: a transmit key's
+    // character is only text, kept where the field takes it.
+    void Paste(int field, const std::string& utf8);
+
     // The help window closed: ends the wait of Tecla_Up.
     void FormClose();
 
@@ -65,6 +72,11 @@ public:
 private:
     bool IsTransmitKey(uint8_t key) const;
     uint8_t TypedKey(int field, uint8_t key);
+    // The character typing `key` puts into the field ('.' becomes ',' in a numeric field), or 0
+    // when the field's kind refuses it; no beep, no flag.
+    uint8_t KindAccepts(int field, uint8_t key) const;
+    // One pasted character into `field`; false when it is refused.
+    bool PasteCharacter(int field, uint8_t ch);
     // The screen reply: the focus leaves the fields, every field's text goes into the screen
     // and one item per field goes to the host.
     void TransmiteTela(int field);
@@ -79,6 +91,9 @@ private:
     KeyboardSeat& seat_;
     // The help window may outlive the keyboard: its close handler holds only a weak reference.
     std::shared_ptr<Keyboard*> self_;
+    // A paste is under way: refusals are counted for its one beep instead of beeping each.
+    bool pasting_ = false;
+    bool pasteRefused_ = false;
 };
 
 } // namespace vaz

@@ -58,6 +58,9 @@ FieldEvents KeyRecorder::Wrap(FieldEvents events) {
     wrapped.TextInput = [this, inner](int n, const std::string& before, const std::string& after, bool composed) {
         return Accepts(*inner, n, before, after, composed);
     };
+    // A paste's characters are written as the text each one put in (TextInput above), and a
+    // Tab or newline in it as the user moving to the next field.
+    wrapped.Paste = inner->Paste;
     return wrapped;
 }
 

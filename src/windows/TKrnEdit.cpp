@@ -1,9 +1,15 @@
 // The input field control: geometry over its cells, the cell font, '*' display and the typing limit.
 #include "windows/TKrnEdit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QFontMetrics>
@@ -150,6 +156,42 @@ void TKrnEdit::SetText(const std::string& cp1252) {
     before_ = text;
 }
 
+// Typed as the user's typing is: through the validator, over the selection.
+void TKrnEdit::TypeText(const std::string& cp1252) {
+    insert(QString::fromStdString(Cp1252ToUtf8(cp1252)));
+}
+
+void TKrnEdit::PasteFrom(QClipboard::Mode mode) {
+    const auto paste = events_.Paste;
+    if (!paste || isReadOnly()) return;
+    paste(params_.number, QGuiApplication::clipboard()->text(mode).toStdString());
+}
+
+// The field's menu is a line edit's, with its paste typing the clipboard as Shift+Insert does.
+void TKrnEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The paste item is known by the shortcut its text shows (the menu's items have no names).
+    const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (!action->text().endsWith(QLatin1Char('\t') + shortcut)) continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        action->disconnect();
+        connect(action, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
+    }
+    menu->popup(event->globalPos());
+}
+
+// The X11 middle-button paste goes the same way.
+void TKrnEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        PasteFrom(QClipboard::Selection);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
 std::string TKrnEdit::Text() const {
     return Utf8ToCp1252(text().toStdString());
 }
@@ -282,9 +324,16 @@ void TKrnEdit::keyPressEvent(QKeyEvent* event) {
     }
     // Copying takes the field's selection as a line edit does (nothing from a hidden field) and
     // is no key of the field's: nothing is typed, nothing judged, nothing beeps.
-    if (ScreenKeyOf(*event) == ScreenKey::Copy) {
+    const ScreenKey screenKey = ScreenKeyOf(*event);
+    if (screenKey == ScreenKey::Copy) {
         copy();
         event->accept();
+        return;
+    }
+    // Pasting types the clipboard's characters one by one under the field's rules.
+    if (screenKey == ScreenKey::Paste) {
+        event->accept();
+        PasteFrom(QClipboard::Clipboard);
         return;
     }
     const std::optional<uint8_t> typed = TypedCharacter(*event);

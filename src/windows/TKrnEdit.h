@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QClipboard>
 #include <QLineEdit>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,7 @@ public:
     static int HeightIn(const CellGrid& grid) { return grid.cellHeight - grid.cellHeight / kCellHeight; }
 
     void SetText(const std::string& cp1252) override;
+    void TypeText(const std::string& cp1252) override;
     std::string Text() const override;
     void SetFocus() override;
     void Attach(FieldEvents events) override;
@@ -68,6 +70,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     class TypingLimit;
@@ -76,6 +80,9 @@ private:
     void Place(const FieldControlParams& params);
     void TextChanged();
     void Report(const std::function<void(int)>& handler);
+    // The clipboard's text (or the X11 selection's) handed to the field's paste handler, which
+    // types it character by character; without one, nothing is pasted.
+    void PasteFrom(QClipboard::Mode mode);
 
     FieldControlParams params_;
     CellGrid grid_;

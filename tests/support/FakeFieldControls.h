@@ -53,6 +53,13 @@ public:
             delete this;
         }
 
+        // As the window's control: each character typed over the selection, within the limit and
+        // judged by TextInput as a change without a key.
+        void TypeText(const std::string& text) override {
+            for (char c : text)
+                Type(static_cast<uint8_t>(c));
+        }
+
         void Select(int start, int end) { selection_ = {start, end}; }
         void CaretAtEnd() { selection_ = {static_cast<int>(text_.size()), static_cast<int>(text_.size())}; }
 

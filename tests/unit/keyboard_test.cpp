@@ -238,6 +238,89 @@ TEST_F(KeyboardTest, TransmitKeysFollowTheSettings) {
     EXPECT_EQ(Sent(), Payloads{});
 }
 
+// Pasted text goes in as if typed, one character after the other, under each field's rules:
+// kinds and limits hold, a full field auto-advances, Tab and line ends move on, and whatever is
+// left out beeps once. Both transmit keys are on: a paste never sends the screen.
+TEST_F(KeyboardTest, PasteTypesEachCharacterAsTheFieldsTakeTyping) {
+    struct FieldSpec {
+        int length;
+        char type;
+        char advance;
+        const char* text; // before the paste; the caret after it
+    };
+    struct Case {
+        const char* name;
+        std::vector<FieldSpec> fields;
+        std::string pasted;
+        std::vector<std::string> texts;
+        int beeps;
+        int focus; // the field with the focus afterwards
+    };
+    const Case cases[] = {
+        {"text", {{8, 'A', '0', ""}}, "Jos\xC3\xA9 + 1", {"Jos\xE9 + 1"}, 0, 0},
+        {"digits refuse letters", {{6, 'N', '0', ""}}, "12a3-4", {"1234"}, 1, 0},
+        {"number: its digits, one comma, a point as the comma",
+         {{5, '2', '0', ""}}, "1234.567", {"123,56"}, 1, 0},
+        {"the limit", {{3, 'A', '0', "ab"}}, "cde", {"abc"}, 1, 0},
+        {"auto-advance on to the next field and round",
+         {{3, 'A', '1', ""}, {2, 'N', '1', ""}, {4, 'A', '0', ""}}, "abc12xyz", {"abc", "12", "xyz"}, 0, 2},
+        {"a full field without auto-advance keeps the focus",
+         {{3, 'A', '0', ""}, {3, 'A', '0', ""}}, "abcdef", {"abc", ""}, 1, 0},
+        {"Tab, LF, CR LF and CR each move on",
+         {{4, 'A', '0', ""}, {4, 'A', '0', ""}, {4, 'A', '0', ""}, {4, 'A', '0', ""}},
+         "a\tb\nc\r\nd\re", {"e", "b", "c", "d"}, 0, 0},
+        {"a field moved into is typed over", {{4, 'A', '0', ""}, {4, 'A', '0', "old"}}, "x\ty", {"x", "y"}, 0, 1},
+        {"ESC and other control characters are left out",
+         {{8, 'A', '0', ""}}, "a\x1B" "b\x01" "c\x7F" "d", {"abcd"}, 1, 0},
+        {"characters outside code page 1252 are left out with one beep",
+         {{8, 'A', '0', ""}}, "\xE2\x82\xAC\xE2\x9C\x93\xC5\x93\xF0\x9F\x98\x80!", {"\x80\x9C!"}, 1, 0},
+        {"C1 control characters", {{8, 'A', '0', ""}}, "a\xC2\x85" "b\xC2\x81", {"ab"}, 1, 0},
+        {"bytes that are not UTF-8", {{8, 'A', '0', ""}}, "a\xFF\xC3" "b", {"ab"}, 1, 0},
+        {"a hidden field", {{6, 'A', '0', ""}}, "s3nha!", {"s3nha!"}, 0, 0},
+        {"nothing", {{4, 'A', '0', "ab"}}, "", {"ab"}, 0, 0},
+    };
+    state.link.TransmitKeyEsc = kKeyEsc;
+    state.link.TransmitKeyPlus = '+';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ExcluiCampos();
+        for (size_t n = 0; n < c.fields.size(); ++n) {
+            const FieldSpec& f = c.fields[n];
+            Add(static_cast<int>(n) + 2, 10, f.length, f.type, std::string(c.name) == "a hidden field" ? '1' : '0',
+                f.advance);
+            Field(static_cast<int>(n)).SetText(f.text);
+        }
+        list.FocusField(0);
+        Field(0).CaretAtEnd();
+        seat.beeps = 0;
+
+        keyboard.Paste(0, c.pasted);
+
+        for (size_t n = 0; n < c.texts.size(); ++n)
+            EXPECT_EQ(Field(static_cast<int>(n)).Text(), c.texts[n]) << "field " << n;
+        EXPECT_EQ(seat.beeps, c.beeps);
+        EXPECT_EQ(state.fields.CurrentField, c.focus);
+        EXPECT_EQ(&Focused(), &Field(c.focus));
+        EXPECT_EQ(Sent(), Payloads{});
+        EXPECT_EQ(seat.leaves, 0) << "the focus left the fields for a transmission";
+    }
+}
+
+// A paste goes into the field it was made in (its menu), which need not have the focus; the
+// fields after it follow from there.
+TEST_F(KeyboardTest, PasteIntoAFieldThatIsNotTheOneWithTheFocusStartsThere) {
+    Add(2, 10, 4, 'A');
+    Add(3, 10, 4, 'A');
+    list.FocusField(0);
+    Field(1).CaretAtEnd();
+    keyboard.Paste(1, "ab\tc");
+    EXPECT_EQ(Field(0).Text(), "c");
+    EXPECT_EQ(Field(1).Text(), "ab");
+    EXPECT_EQ(seat.beeps, 0);
+    keyboard.Paste(7, "x"); // no such field
+    EXPECT_EQ(Field(0).Text(), "c");
+}
+
 // Every function key, whatever modifiers are held: the fields go into the screen and the host
 // gets ESC and the key's two digits, nothing else.
 TEST_F(KeyboardTest, FunctionKeysSendEscapeAndTheirNumber) {

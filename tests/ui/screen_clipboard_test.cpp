@@ -1,10 +1,11 @@
-// Tests of copying from the screen with real widgets offscreen: the dragged rectangle, its
-// inverted cells, Ctrl+C and Ctrl+Insert, and a field's own copy left as a line edit has it.
+// Tests of the clipboard with real widgets offscreen: the dragged rectangle, its inverted cells,
+// Ctrl+C and Ctrl+Insert, a field's own copy left as a line edit has it, and the safe paste.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <memory>
 
@@ -173,6 +174,53 @@ TEST_F(WindowCopy, TheSelectedCellsNeverCopyAHiddenField) {
     Drag(w->ScreenView(), Centre(w->ScreenView()->Grid(), 2, 0), Centre(w->ScreenView()->Grid(), 2, 30));
     QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), QStringLiteral("Senha:"));
+}
+
+// Shift+Insert, Ctrl+V and the field's menu type the clipboard under the fields' rules: a digit
+// field keeps the digits (a line edit's own paste would refuse the whole text), a Tab moves to the
+// next field, and the '+' that transmits is only text.
+TEST_F(WindowCopy, PasteTypesTheClipboardIntoTheFields) {
+    FieldList& fields = w->Core().Fields();
+    fields.ExcluiCampos();
+    const uint8_t digits[] = {0x25, 0x2A, 0x26, 'N', '0', '0', 0x20}; // 6 digits
+    const uint8_t text[] = {0x26, 0x2A, 0x2A, 'A', '0', '0', 0x20};   // 10 characters
+    fields.CriaCampos(digits);
+    fields.CriaCampos(text);
+    w->State().link.TransmitKeyPlus = '+';
+    auto* first = w->ScreenView()->findChild<TKrnEdit*>(QStringLiteral("Campo0"));
+    auto* second = w->ScreenView()->findChild<TKrnEdit*>(QStringLiteral("Campo1"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    const auto pasteWith = [&](const char* how) {
+        const std::string way(how);
+        if (way == "Shift+Insert") QTest::keyClick(first, Qt::Key_Insert, Qt::ShiftModifier);
+        if (way == "Ctrl+V") QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+        if (way == "menu") {
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), first->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(first, &menuEvent);
+            QMenu* menu = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top); m != nullptr && m->isVisible()) menu = m;
+            ASSERT_NE(menu, nullptr);
+            QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+            ASSERT_NE(paste, nullptr);
+            paste->trigger();
+            menu->close();
+        }
+    };
+    for (const char* how : {"Shift+Insert", "Ctrl+V", "menu"}) {
+        SCOPED_TRACE(how);
+        first->SetText("");
+        second->SetText("");
+        first->SetFocus();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("12-34\tJosé+1"));
+        pasteWith(how);
+        EXPECT_EQ(first->Text(), "1234");
+        EXPECT_EQ(second->Text(), "Jos\xE9+1");
+        EXPECT_TRUE(second->hasFocus());
+        EXPECT_TRUE(w->State().reply.Reply().empty()) << "the screen was transmitted";
+    }
 }
 
 } // namespace
