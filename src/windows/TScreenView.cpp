@@ -85,6 +85,11 @@ FieldControlPtr TScreenView::Create(const FieldControlParams& params) {
     return FieldControlPtr(edit);
 }
 
+const std::optional<CellBox>& TScreenView::Selection() {
+    if (selection_ && state_.screen.TextPlane != selectedPlane_) selection_.reset();
+    return selection_;
+}
+
 void TScreenView::ClearSelection() {
     anchor_.reset();
     if (!selection_) return;
@@ -108,6 +113,7 @@ void TScreenView::mouseMoveEvent(QMouseEvent* event) {
         const std::optional<CellBox> box = BoxBetween(*anchor_, grid_.Nearest(p.x(), p.y()));
         if (box != selection_) {
             selection_ = box;
+            selectedPlane_ = state_.screen.TextPlane;
             update();
         }
     }
@@ -144,7 +150,7 @@ void TScreenView::PaintSelection(QPainter& painter) {
         selection_.reset();
         anchor_.reset();
     }
-    if (!selection_) return;
+    if (!Selection()) return;
     const PixelRect first = grid_.Cell(selection_->top, selection_->left);
     const PixelRect last = grid_.Cell(selection_->bottom, selection_->right);
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

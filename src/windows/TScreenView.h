@@ -31,8 +31,8 @@ public:
 
     // The rectangle of cells the user dragged over, shown inverted, or nothing. A drag starts
     // on a cell outside the fields (a field takes its own clicks); a click anywhere, in a field
-    // too, ends it.
-    const std::optional<CellBox>& Selection() const { return selection_; }
+    // too, ends it, and so does a change of the screen's characters (a new screen from the host).
+    const std::optional<CellBox>& Selection();
     void ClearSelection();
 
     // The field controls lie in this widget, over their cells. A released control waits hidden
@@ -73,6 +73,7 @@ private:
     CellGrid grid_;
     std::optional<CellPosition> anchor_; // where the drag started
     std::optional<CellBox> selection_;
+    std::array<uint8_t, kCells> selectedPlane_{}; // the characters when the selection was made
     QFont cellFont_;
     int baseline_ = 0;                // from a cell's top to the baseline of its character
     std::array<QString, 256> glyphs_; // each code page 1252 byte as the text to draw

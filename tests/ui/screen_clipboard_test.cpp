@@ -78,6 +78,14 @@ TEST(ScreenSelection, ADragSelectsTheCellsBetweenItsEndsShownInverted) {
 
     QTest::mouseClick(&view, Qt::LeftButton, {}, Centre(grid, 10, 10));
     EXPECT_EQ(view.Selection(), std::nullopt) << "a click ends the selection";
+
+    // A new screen from the host ends it too: what was selected is no longer there.
+    Drag(&view, Centre(grid, 2, 3), Centre(grid, 4, 10));
+    ASSERT_TRUE(view.Selection().has_value());
+    state->screen.TextPlane[static_cast<size_t>(CellIndex(20, 0))] = 'X';
+    EXPECT_EQ(view.Selection(), std::nullopt);
+    const QImage after = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(after.pixel(Centre(grid, 3, 7) * ratio) & 0xFFFFFF, 0x0000FFu) << "nothing is shown inverted";
 }
 
 class WindowCopy : public ::testing::Test {
