@@ -57,6 +57,14 @@ void CheckInvariants(const vaz::TerminalState& s) {
 
 } // namespace
 
+// At most this many records of an input are run. Each record kind and each step taken once per
+// record (the tag checks, the login answer, the fields reloaded from the screen) is reached within
+// a few records, and what builds up across records (programs, the screen stack, the fields, the
+// help text) builds up as far inside a single record: a record may be as long as the input. More
+// records only repeat the per-record steps, and cost the most: an input of 465 short records took
+// four times as long as a typical input, reloading up to a hundred fields after each record.
+constexpr int kMaxRecords = 64;
+
 // The first byte sets the scene (bit 0: auto-login, bit 1: numbers assigned, bit 2: disconnected);
 // the rest is records separated by 0xFF bytes, each copied into a zero-filled record buffer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vaz::RecordBuffer* const buffer = &*freshBuffer;
     const uint8_t* end = data + size;
     size_t used = 0; // the buffer is zero past this; the dispatcher only reads it
-    for (const uint8_t* p = data + 1; p <= end;) {
+    int records = 0;
+    for (const uint8_t* p = data + 1; p <= end && records < kMaxRecords; ++records) {
         const uint8_t* next = std::find(p, end, uint8_t{0xFF});
         std::fill_n(buffer->begin(), used, uint8_t{0});
         used = std::min<size_t>(next - p, buffer->size() - 1);
