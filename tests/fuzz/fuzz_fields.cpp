@@ -18,10 +18,11 @@ void Require(bool condition) {
 // The checks after each piece read every cell of the map. They are the oracle, not code under
 // test: left out of the coverage tracing, which would otherwise cost more than the piece itself.
 __attribute__((no_sanitize("coverage"))) void CheckList(const vaz::FieldList& list, const vaz::FieldState& fields) {
-    Require(list.Count() <= vaz::kMaxFields);
+    const int count = list.Count(); // once, not once per cell
+    Require(count <= vaz::kMaxFields);
     for (uint16_t f : fields.FieldCellMap)
-        Require(f == vaz::kNoField || f < list.Count());
-    for (int n = 0; n < list.Count(); ++n) {
+        Require(f == vaz::kNoField || f < count);
+    for (int n = 0; n < count; ++n) {
         const vaz::FieldEntry& e = list.Entry(n);
         Require(list.Control(n) != nullptr);
         if (e.Kind() == vaz::FieldKind::Numeric)
