@@ -10,9 +10,32 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/LateLibrary.h"
+
 namespace vaz {
 
 namespace {
+
+// GnuTLS is opened with the first TLS connection (see LateLibrary.h); gnutls_free is a variable
+// holding the library's own free function.
+#define VAZ_GNUTLS_FUNCTIONS(F) \
+    F(gnutls_certificate_allocate_credentials) F(gnutls_certificate_free_credentials) \
+    F(gnutls_certificate_set_x509_system_trust) F(gnutls_certificate_set_x509_trust_file) \
+    F(gnutls_certificate_verification_status_print) F(gnutls_credentials_set) F(gnutls_deinit) \
+    F(gnutls_error_is_fatal) F(gnutls_handshake) F(gnutls_handshake_set_timeout) F(gnutls_init) \
+    F(gnutls_protocol_get_name) F(gnutls_protocol_get_version) F(gnutls_record_get_direction) \
+    F(gnutls_record_recv) F(gnutls_record_send) F(gnutls_server_name_set) \
+    F(gnutls_session_get_verify_cert_status) F(gnutls_session_set_verify_cert) \
+    F(gnutls_set_default_priority_append) F(gnutls_strerror) F(gnutls_transport_set_errno_function) \
+    F(gnutls_transport_set_ptr) F(gnutls_transport_set_pull_function) \
+    F(gnutls_transport_set_pull_timeout_function) F(gnutls_transport_set_vec_push_function) \
+    F(gnutls_free)
+VAZ_LATE_TABLE(GnuTlsFunctions, GnuTls, VAZ_GNUTLS_FUNCTIONS, VAZ_GNUTLS_SONAME)
+
+// The table, where a session shows that GnuTLS is open.
+const GnuTlsFunctions& Tls() {
+    return *GnuTls();
+}
 
 // TLS 1.2 and 1.3 only, on top of the system's default choices (which a system policy may
 // narrow further, never widen).
@@ -43,8 +66,8 @@ struct TlsSession::Impl {
     uint8_t firstByte = 0;
 
     ~Impl() {
-        if (session != nullptr) gnutls_deinit(session);
-        if (credentials != nullptr) gnutls_certificate_free_credentials(credentials);
+        if (session != nullptr) Tls().gnutls_deinit(session);
+        if (credentials != nullptr) Tls().gnutls_certificate_free_credentials(credentials);
     }
 
     static ssize_t Pull(gnutls_transport_ptr_t self, void* data, size_t size) {
@@ -97,13 +120,20 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
     Impl& i = *impl_;
     i.fd = fd;
     i.host = host;
-    int rc = gnutls_certificate_allocate_credentials(&i.credentials);
+    std::string why;
+    if (GnuTls(&why) == nullptr) {
+        i.setupFailure = TlsFailure::Handshake;
+        i.setupDetail = why;
+        return;
+    }
+    int rc = Tls().gnutls_certificate_allocate_credentials(&i.credentials);
     if (rc >= 0) {
         // A machine without a system store can still trust the profile's CA file.
-        gnutls_certificate_set_x509_system_trust(i.credentials);
+        Tls().gnutls_certificate_set_x509_system_trust(i.credentials);
         if (!settings.caFile.empty()) {
             const int loaded =
-                gnutls_certificate_set_x509_trust_file(i.credentials, settings.caFile.c_str(), GNUTLS_X509_FMT_PEM);
+                Tls().gnutls_certificate_set_x509_trust_file(i.credentials, settings.caFile.c_str(),
+                                                             GNUTLS_X509_FMT_PEM);
             if (loaded <= 0) {
                 i.setupFailure = TlsFailure::CaFile;
                 const bool opens = std::ifstream(settings.caFile).is_open();
@@ -111,25 +141,26 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
                 return;
             }
         }
-        rc = gnutls_init(&i.session, GNUTLS_CLIENT);
+        rc = Tls().gnutls_init(&i.session, GNUTLS_CLIENT);
     }
     const char* bad = nullptr;
-    if (rc >= 0) rc = gnutls_set_default_priority_append(i.session, kVersions, &bad, 0);
-    if (rc >= 0) rc = gnutls_credentials_set(i.session, GNUTLS_CRD_CERTIFICATE, i.credentials);
-    if (rc >= 0 && !IsAddress(host)) rc = gnutls_server_name_set(i.session, GNUTLS_NAME_DNS, host.data(), host.size());
+    if (rc >= 0) rc = Tls().gnutls_set_default_priority_append(i.session, kVersions, &bad, 0);
+    if (rc >= 0) rc = Tls().gnutls_credentials_set(i.session, GNUTLS_CRD_CERTIFICATE, i.credentials);
+    if (rc >= 0 && !IsAddress(host))
+        rc = Tls().gnutls_server_name_set(i.session, GNUTLS_NAME_DNS, host.data(), host.size());
     if (rc < 0) {
         i.setupFailure = TlsFailure::Handshake;
-        i.setupDetail = gnutls_strerror(rc);
+        i.setupDetail = Tls().gnutls_strerror(rc);
         return;
     }
     // The handshake fails unless the chain is trusted, in date, and made out to this host.
-    gnutls_session_set_verify_cert(i.session, i.host.c_str(), 0);
-    gnutls_handshake_set_timeout(i.session, GNUTLS_INDEFINITE_TIMEOUT); // the connect wait bounds it
-    gnutls_transport_set_ptr(i.session, &i);
-    gnutls_transport_set_pull_function(i.session, &Impl::Pull);
-    gnutls_transport_set_vec_push_function(i.session, &Impl::Push);
-    gnutls_transport_set_pull_timeout_function(i.session, &Impl::PullTimeout);
-    gnutls_transport_set_errno_function(i.session, &Impl::Errno);
+    Tls().gnutls_session_set_verify_cert(i.session, i.host.c_str(), 0);
+    Tls().gnutls_handshake_set_timeout(i.session, GNUTLS_INDEFINITE_TIMEOUT); // the connect wait bounds it
+    Tls().gnutls_transport_set_ptr(i.session, &i);
+    Tls().gnutls_transport_set_pull_function(i.session, &Impl::Pull);
+    Tls().gnutls_transport_set_vec_push_function(i.session, &Impl::Push);
+    Tls().gnutls_transport_set_pull_timeout_function(i.session, &Impl::PullTimeout);
+    Tls().gnutls_transport_set_errno_function(i.session, &Impl::Errno);
 }
 
 TlsSession::~TlsSession() = default;
@@ -146,13 +177,13 @@ TlsSession::Step TlsSession::HandshakeStep() {
     if (failure_ != TlsFailure::None) return Step::Failed;
     if (i.setupFailure != TlsFailure::None) return Fail(i.setupFailure, i.setupDetail);
     for (;;) {
-        const int rc = gnutls_handshake(i.session);
+        const int rc = Tls().gnutls_handshake(i.session);
         if (rc == GNUTLS_E_SUCCESS) {
             i.handshaking = false;
             return Step::Done;
         }
         if (rc == GNUTLS_E_AGAIN || rc == GNUTLS_E_INTERRUPTED) return Step::Pending;
-        if (gnutls_error_is_fatal(rc) == 0) continue; // a warning alert: the handshake goes on
+        if (Tls().gnutls_error_is_fatal(rc) == 0) continue; // a warning alert: the handshake goes on
         ClassifyHandshakeError(rc);
         return Step::Failed;
     }
@@ -161,12 +192,12 @@ TlsSession::Step TlsSession::HandshakeStep() {
 void TlsSession::ClassifyHandshakeError(int code) {
     Impl& i = *impl_;
     if (code == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR || code == GNUTLS_E_CERTIFICATE_ERROR) {
-        const unsigned status = gnutls_session_get_verify_cert_status(i.session);
+        const unsigned status = Tls().gnutls_session_get_verify_cert_status(i.session);
         gnutls_datum_t text{};
         std::string detail;
-        if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) >= 0) {
+        if (Tls().gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) >= 0) {
             detail.assign(reinterpret_cast<const char*>(text.data), text.size);
-            gnutls_free(text.data);
+            (*Tls().gnutls_free)(text.data);
         }
         // The most basic reason first: an untrusted certificate's dates and names prove nothing.
         constexpr unsigned kUntrusted = GNUTLS_CERT_SIGNER_NOT_FOUND | GNUTLS_CERT_SIGNER_NOT_CA |
@@ -187,43 +218,44 @@ void TlsSession::ClassifyHandshakeError(int code) {
     const bool hungUp = code == GNUTLS_E_PREMATURE_TERMINATION || code == GNUTLS_E_PULL_ERROR ||
                         code == GNUTLS_E_PUSH_ERROR;
     if ((i.answered && !LooksLikeTlsRecord(i.firstByte)) || (!i.answered && hungUp)) {
-        Fail(TlsFailure::NotTls, gnutls_strerror(code));
+        Fail(TlsFailure::NotTls, Tls().gnutls_strerror(code));
         return;
     }
-    Fail(TlsFailure::Handshake, gnutls_strerror(code));
+    Fail(TlsFailure::Handshake, Tls().gnutls_strerror(code));
 }
 
 TlsSession::Wait TlsSession::WaitsFor() const {
-    return gnutls_record_get_direction(impl_->session) == 1 ? Wait::Write : Wait::Read;
+    return Tls().gnutls_record_get_direction(impl_->session) == 1 ? Wait::Write : Wait::Read;
 }
 
 bool TlsSession::InHandshake() const { return impl_->handshaking; }
 
 std::string TlsSession::Protocol() const {
-    const char* name = gnutls_protocol_get_name(gnutls_protocol_get_version(impl_->session));
+    const char* name = Tls().gnutls_protocol_get_name(Tls().gnutls_protocol_get_version(impl_->session));
     return name != nullptr ? name : "";
 }
 
 size_t TlsSession::Read(uint8_t* dst, size_t n) {
     for (;;) {
-        const ssize_t got = gnutls_record_recv(impl_->session, dst, n);
+        const ssize_t got = Tls().gnutls_record_recv(impl_->session, dst, n);
         if (got >= 0) return static_cast<size_t>(got);
         // A renegotiation request from a TLS 1.2 host is declined by ignoring it; warning alerts
         // and interrupted calls change nothing either.
-        if (got == GNUTLS_E_AGAIN || got == GNUTLS_E_INTERRUPTED || gnutls_error_is_fatal(static_cast<int>(got)) == 0)
+        if (got == GNUTLS_E_AGAIN || got == GNUTLS_E_INTERRUPTED ||
+            Tls().gnutls_error_is_fatal(static_cast<int>(got)) == 0)
             continue;
-        throw std::runtime_error(gnutls_strerror(static_cast<int>(got)));
+        throw std::runtime_error(Tls().gnutls_strerror(static_cast<int>(got)));
     }
 }
 
 void TlsSession::Write(const uint8_t* src, size_t n) {
     while (n > 0) {
-        const ssize_t sent = gnutls_record_send(impl_->session, src, n);
+        const ssize_t sent = Tls().gnutls_record_send(impl_->session, src, n);
         if (sent > 0) {
             src += sent;
             n -= static_cast<size_t>(sent);
         } else if (sent != GNUTLS_E_AGAIN && sent != GNUTLS_E_INTERRUPTED) {
-            throw std::runtime_error(gnutls_strerror(static_cast<int>(sent)));
+            throw std::runtime_error(Tls().gnutls_strerror(static_cast<int>(sent)));
         }
     }
 }

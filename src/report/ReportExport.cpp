@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include "base/Cp1252.h"
+#include "base/LateLibrary.h"
 #include "report/ReportRenderer.h"
 
 namespace vaz {
@@ -320,6 +321,15 @@ QByteArray ReportAsRtf(const PreparedReport& report, const QString& title) {
     return out;
 }
 
+namespace {
+// libxlsxwriter is opened for the first spreadsheet written (see base/LateLibrary.h).
+#define VAZ_XLSX_FUNCTIONS(F)                                                                          \
+    F(workbook_new) F(workbook_add_worksheet) F(workbook_add_format) F(format_set_bold)               \
+    F(format_set_num_format) F(worksheet_write_number) F(worksheet_write_string) F(worksheet_set_column) \
+    F(workbook_close)
+VAZ_LATE_TABLE(XlsxFunctions, Xlsx, VAZ_XLSX_FUNCTIONS, VAZ_XLSX_SONAME)
+} // namespace
+
 bool ExportReportXlsx(const PreparedReport& report, const QString& path, const QString& title) {
     // Columns: every place where a memo starts, left to right, over the whole report.
     std::set<long> lefts;
@@ -328,25 +338,27 @@ bool ExportReportXlsx(const PreparedReport& report, const QString& path, const Q
             if (HasText(item)) lefts.insert(std::lround(item.rect.left()));
     const std::vector<long> columns(lefts.begin(), lefts.end());
 
+    const XlsxFunctions* xlsx = Xlsx();
+    if (xlsx == nullptr) return false;
     const QByteArray file = QFile::encodeName(path);
-    lxw_workbook* book = workbook_new(file.constData());
+    lxw_workbook* book = xlsx->workbook_new(file.constData());
     if (!book) return false;
     QString sheetName = title;
     sheetName.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\']")));
     sheetName = sheetName.trimmed().left(31);
     if (sheetName.isEmpty()) sheetName = QStringLiteral("Relatório");
     const QByteArray sheetUtf8 = sheetName.toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetUtf8.constData());
-    if (!sheet) sheet = workbook_add_worksheet(book, nullptr);
+    lxw_worksheet* sheet = xlsx->workbook_add_worksheet(book, sheetUtf8.constData());
+    if (!sheet) sheet = xlsx->workbook_add_worksheet(book, nullptr);
 
     std::map<std::pair<QString, bool>, lxw_format*> formats; // number format, bold
     auto formatOf = [&](const QString& numberFormat, bool bold) -> lxw_format* {
         if (numberFormat.isEmpty() && !bold) return nullptr;
         auto& f = formats[{numberFormat, bold}];
         if (!f) {
-            f = workbook_add_format(book);
-            if (bold) format_set_bold(f);
-            if (!numberFormat.isEmpty()) format_set_num_format(f, numberFormat.toUtf8().constData());
+            f = xlsx->workbook_add_format(book);
+            if (bold) xlsx->format_set_bold(f);
+            if (!numberFormat.isEmpty()) xlsx->format_set_num_format(f, numberFormat.toUtf8().constData());
         }
         return f;
     };
@@ -359,10 +371,11 @@ bool ExportReportXlsx(const PreparedReport& report, const QString& path, const Q
                     std::lower_bound(columns.begin(), columns.end(), std::lround(item->rect.left())) - columns.begin());
                 const ReportObject& o = *item->object;
                 if (item->number) {
-                    worksheet_write_number(sheet, row, col, *item->number, formatOf(SheetNumberFormat(o), o.font.bold()));
+                    xlsx->worksheet_write_number(sheet, row, col, *item->number,
+                                                 formatOf(SheetNumberFormat(o), o.font.bold()));
                 } else {
                     const QByteArray text = item->text.trimmed().toUtf8();
-                    worksheet_write_string(sheet, row, col, text.constData(), formatOf({}, o.font.bold()));
+                    xlsx->worksheet_write_string(sheet, row, col, text.constData(), formatOf({}, o.font.bold()));
                 }
             }
             if (row == LXW_ROW_MAX - 1) break;
@@ -372,10 +385,10 @@ bool ExportReportXlsx(const PreparedReport& report, const QString& path, const Q
     // Column widths from the distance to the next column (a character is about 7 pixels).
     for (size_t c = 0; c < columns.size(); ++c) {
         const double span = c + 1 < columns.size() ? columns[c + 1] - columns[c] : 100.0;
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), std::clamp(span / 7.0, 2.0, 80.0),
-                             nullptr);
+        xlsx->worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                   std::clamp(span / 7.0, 2.0, 80.0), nullptr);
     }
-    return workbook_close(book) == LXW_NO_ERROR;
+    return xlsx->workbook_close(book) == LXW_NO_ERROR;
 }
 
 bool ExportReport(const PreparedReport& report, ReportExportFormat format, const QString& path, const QString& title) {

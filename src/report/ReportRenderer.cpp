@@ -13,6 +13,7 @@
 #include <memory>
 #include <zint.h>
 
+#include "base/LateLibrary.h"
 #include "report/ReportExpression.h"
 
 namespace vaz {
@@ -116,8 +117,12 @@ void Picture(QPainter& p, const PreparedItem& item) {
     Frame(p, o, item.rect);
 }
 
+// libzint is opened for the first barcode drawn (see base/LateLibrary.h).
+#define VAZ_ZINT_FUNCTIONS(F) F(ZBarcode_Create) F(ZBarcode_Delete) F(ZBarcode_Encode) F(ZBarcode_Buffer_Vector)
+VAZ_LATE_TABLE(ZintFunctions, Zint, VAZ_ZINT_FUNCTIONS, VAZ_ZINT_SONAME)
+
 struct SymbolDeleter {
-    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+    void operator()(zint_symbol* s) const { Zint()->ZBarcode_Delete(s); }
 };
 
 void Barcode(QPainter& p, const PreparedItem& item) {
@@ -125,16 +130,18 @@ void Barcode(QPainter& p, const PreparedItem& item) {
     if (o.fill.isValid()) p.fillRect(item.rect, o.fill);
     p.save();
     const QRectF r = Rotated(p, item.rect, o.rotation);
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    // Without libzint the value is written as text, as for a value the symbology cannot carry.
+    const ZintFunctions* zint = Zint();
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(zint != nullptr ? zint->ZBarcode_Create() : nullptr);
     const QByteArray data = item.text.toUtf8();
     bool drawn = false;
     if (symbol && o.symbology != 0 && !data.isEmpty()) {
         symbol->symbology = o.symbology;
         symbol->input_mode = UNICODE_MODE;
         symbol->show_hrt = o.showText ? 1 : 0;
-        const int err = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                        static_cast<int>(data.size()));
-        if (err < ZINT_ERROR && ZBarcode_Buffer_Vector(symbol.get(), 0) < ZINT_ERROR && symbol->vector &&
+        const int err = zint->ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                                              static_cast<int>(data.size()));
+        if (err < ZINT_ERROR && zint->ZBarcode_Buffer_Vector(symbol.get(), 0) < ZINT_ERROR && symbol->vector &&
             symbol->vector->width > 0 && symbol->vector->height > 0) {
             const zint_vector& v = *symbol->vector;
             double sx = r.width() / v.width, sy = r.height() / v.height;

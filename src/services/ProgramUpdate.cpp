@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/FrontEnd.h"
+#include "base/LateLibrary.h"
 #include "link/Transmitter.h"
 #include "services/FileTransfers.h"
 #include "services/ProcessStart.h"
@@ -22,6 +23,10 @@
 
 namespace vaz {
 namespace {
+
+// libsodium is opened for the first signed update (see base/LateLibrary.h).
+#define VAZ_SODIUM_FUNCTIONS(F) F(sodium_init) F(sodium_hex2bin) F(crypto_sign_verify_detached)
+VAZ_LATE_TABLE(SodiumFunctions, Sodium, VAZ_SODIUM_FUNCTIONS, VAZ_SODIUM_SONAME)
 
 constexpr size_t kMaxSizeText = 200;
 constexpr size_t kMaxSignatureFile = 1024;
@@ -78,7 +83,8 @@ std::optional<std::vector<uint8_t>> RawOrHex(const std::vector<uint8_t>& bytes, 
     if (text.size() != 2 * size) return std::nullopt;
     std::vector<uint8_t> out(size);
     size_t used = 0;
-    if (sodium_hex2bin(out.data(), size, text.data(), text.size(), nullptr, &used, nullptr) != 0 ||
+    const SodiumFunctions* sodium = Sodium();
+    if (sodium == nullptr || sodium->sodium_hex2bin(out.data(), size, text.data(), text.size(), nullptr, &used, nullptr) != 0 ||
         used != size)
         return std::nullopt;
     return out;
@@ -322,8 +328,10 @@ std::optional<std::string> ProgramUpdate::Verify(std::vector<uint8_t>& program) 
     if (auto why = CheckExecutable(program)) return std::string(kNotAProgram) + "\r" + *why;
     if (key_) {
         const auto signature = RawOrHex(signature_, crypto_sign_BYTES);
-        if (sodium_init() < 0 || !signature ||
-            crypto_sign_verify_detached(signature->data(), program.data(), program.size(), key_->data()) != 0)
+        // Without libsodium no signature can be checked, so none is good.
+        const SodiumFunctions* sodium = Sodium();
+        if (sodium == nullptr || sodium->sodium_init() < 0 || !signature ||
+            sodium->crypto_sign_verify_detached(signature->data(), program.data(), program.size(), key_->data()) != 0)
             return std::string(kBadSignature);
     }
     return std::nullopt;

@@ -7,6 +7,8 @@
 
 #include <cups/cups.h>
 
+#include "base/LateLibrary.h"
+
 namespace vaz {
 namespace {
 
@@ -15,20 +17,36 @@ constexpr const char* kPrintFailed = "Erro ao imprimir o documento.";
 constexpr int kConnectTimeoutMs = 30000;
 constexpr size_t kMaxQueueName = 127;
 
+// libcups is opened when printing is first asked for (see LateLibrary.h).
+#define VAZ_CUPS_FUNCTIONS(F)                                                                            \
+    F(cupsCancelJob2) F(cupsCreateJob) F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument)        \
+    F(cupsFreeDests) F(cupsGetNamedDest) F(cupsLastError) F(cupsServer) F(cupsStartDocument) F(cupsUser) \
+    F(cupsWriteRequestData) F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(ippAddString) F(ippDelete) \
+    F(ippFindAttribute) F(ippFindNextAttribute) F(ippGetString) F(ippNewRequest) F(ippPort)
+VAZ_LATE_TABLE(CupsFunctions, Cups, VAZ_CUPS_FUNCTIONS, VAZ_CUPS_SONAME)
+
+// The table, where a scheduler connection or a document shows that libcups is open.
+const CupsFunctions& Api() {
+    return *Cups();
+}
+
 struct HttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
+    void operator()(http_t* http) const { Api().httpClose(http); }
 };
 using Connection = std::unique_ptr<http_t, HttpCloser>;
 
 struct IppDeleter {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { Api().ippDelete(ipp); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 
 // A fresh connection to the scheduler libcups is configured for (a path means its local socket).
+// Without libcups no scheduler can be reached, which every caller already handles.
 Connection ConnectToScheduler() {
-    return Connection(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                   kConnectTimeoutMs, nullptr));
+    if (Cups() == nullptr) return nullptr;
+    const CupsFunctions& cups = Api();
+    return Connection(cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                                        kConnectTimeoutMs, nullptr));
 }
 
 std::string UnavailableMessage(const std::string& name) {
@@ -48,8 +66,8 @@ bool IsQueueName(const std::string& name) {
 
 // Sends `request` and keeps the answer only when the scheduler accepted it.
 IppMessage Ask(http_t* http, ipp_t* request) {
-    IppMessage answer(cupsDoRequest(http, request, "/"));
-    if (answer && cupsLastError() > IPP_STATUS_OK_CONFLICTING) answer.reset();
+    IppMessage answer(Api().cupsDoRequest(http, request, "/"));
+    if (answer && Api().cupsLastError() > IPP_STATUS_OK_CONFLICTING) answer.reset();
     return answer;
 }
 
@@ -57,12 +75,13 @@ bool SchedulerKnows(const std::string& name) {
     Connection http = ConnectToScheduler();
     if (!http) return false;
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+    Api().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", Api().ippPort(),
                      "/printers/%s", name.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    ipp_t* request = Api().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Api().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    Api().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                       Api().cupsUser());
+    Api().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
     return Ask(http.get(), request) != nullptr;
 }
@@ -74,7 +93,7 @@ const char* OrNull(const std::string& text) {
 // Best effort: a job created but never given its document would otherwise wait in the queue.
 void CancelJob(const std::string& printer, int jobId) {
     Connection http = ConnectToScheduler();
-    if (http) cupsCancelJob2(http.get(), printer.c_str(), jobId, 0);
+    if (http) Api().cupsCancelJob2(http.get(), printer.c_str(), jobId, 0);
 }
 
 } // namespace
@@ -86,9 +105,9 @@ RAWPrinting::~RAWPrinting() {
 std::string RAWPrinting::GetDefaultPrinterName() const {
     std::string name;
     if (Connection http = ConnectToScheduler()) {
-        if (cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr)) {
+        if (cups_dest_t* dest = Api().cupsGetNamedDest(http.get(), nullptr, nullptr)) {
             if (dest->name) name = dest->name;
-            cupsFreeDests(1, dest);
+            Api().cupsFreeDests(1, dest);
         }
     }
     if (name.empty()) throw ERAWPrintErrorPrinterName(kNoDefaultPrinter);
@@ -112,10 +131,10 @@ void RAWPrinting::StartRAWDocument(const std::string& documentName, const std::s
     if (document_) throw ERAWPrintError(kPrintFailed);
     Connection http = ConnectToScheduler();
     if (!http) throw ERAWPrintError(kPrintFailed);
-    const int job = cupsCreateJob(http.get(), printer_.c_str(), OrNull(documentName), 0, nullptr);
+    const int job = Api().cupsCreateJob(http.get(), printer_.c_str(), OrNull(documentName), 0, nullptr);
     if (job <= 0) throw ERAWPrintError(kPrintFailed);
     const char* format = mimeType.empty() ? CUPS_FORMAT_RAW : mimeType.c_str();
-    if (cupsStartDocument(http.get(), printer_.c_str(), job, OrNull(documentName), format, 1) !=
+    if (Api().cupsStartDocument(http.get(), printer_.c_str(), job, OrNull(documentName), format, 1) !=
         HTTP_STATUS_CONTINUE) {
         http.reset();
         CancelJob(printer_, job);
@@ -137,20 +156,21 @@ void RAWPrinting::WriteDocumentData(std::string_view data) {
 
 void RAWPrinting::Write(const char* data, size_t length) {
     if (length == 0) return;
-    if (cupsWriteRequestData(document_, data, length) != HTTP_STATUS_CONTINUE) throw ERAWPrintError(kPrintFailed);
+    if (Api().cupsWriteRequestData(document_, data, length) != HTTP_STATUS_CONTINUE)
+        throw ERAWPrintError(kPrintFailed);
 }
 
 // The connection goes whatever the answer: a document that failed to end cannot be resumed.
 void RAWPrinting::EndRAWDocument() {
     RequireOpenDocument();
-    const ipp_status_t status = cupsFinishDocument(document_, printer_.c_str());
+    const ipp_status_t status = Api().cupsFinishDocument(document_, printer_.c_str());
     DropDocument();
     if (status > IPP_STATUS_OK_CONFLICTING) throw ERAWPrintError(kPrintFailed);
 }
 
 void RAWPrinting::CloseRAWPrinter() {
     if (document_) {
-        cupsFinishDocument(document_, printer_.c_str());
+        Api().cupsFinishDocument(document_, printer_.c_str());
         DropDocument();
     }
     open_ = false;
@@ -160,14 +180,14 @@ std::vector<std::string> RAWPrinting::GetPrinterList() const {
     std::vector<std::string> names;
     Connection http = ConnectToScheduler();
     if (!http) return names;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    ipp_t* request = Api().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    Api().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
     IppMessage answer = Ask(http.get(), request);
     if (!answer) return names;
-    for (ipp_attribute_t* attr = ippFindAttribute(answer.get(), "printer-name", IPP_TAG_NAME); attr;
-         attr = ippFindNextAttribute(answer.get(), "printer-name", IPP_TAG_NAME)) {
-        if (const char* value = ippGetString(attr, 0, nullptr)) names.emplace_back(value);
+    for (ipp_attribute_t* attr = Api().ippFindAttribute(answer.get(), "printer-name", IPP_TAG_NAME); attr;
+         attr = Api().ippFindNextAttribute(answer.get(), "printer-name", IPP_TAG_NAME)) {
+        if (const char* value = Api().ippGetString(attr, 0, nullptr)) names.emplace_back(value);
     }
     return names;
 }
@@ -181,7 +201,7 @@ void RAWPrinting::RequireOpenDocument() const {
 }
 
 void RAWPrinting::DropDocument() {
-    httpClose(document_);
+    Api().httpClose(document_);
     document_ = nullptr;
 }
 
