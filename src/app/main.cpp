@@ -3,7 +3,6 @@
 
 #include "station/CommandLine.h"
 #include "windows/KrnApplication.h"
-#include "windows/TFrmHelp.h"
 #include "windows/TFrmKrn.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +15,7 @@ int main(int argc, char** argv) {
     vaz::KrnApplication app(argc, argv);
     vaz::TFrmKrn window;
     app.SetFrontEnd(&window.Front());
-    vaz::TFrmHelp help;
-    window.SetHelpWindow(&help);
+    window.OwnHelpWindow();
 
     // The window shows first, so that the user sees the connection being made.
     window.show();

@@ -97,7 +97,7 @@ TFrmKrn::TFrmKrn(std::string exeDir, FrontEnd* boxSink, TerminalOptions options,
         options.trace = ReadTraceOptions(ProfileFile(state_->startup.ExeDir + kProfileName), state_->startup.ExeDir,
                                          std::getenv("VAZAVOVU_TRACE"), std::getenv("VAZAVOVU_TRACE_FULL"));
     options.fieldControls = view_; // the input fields lie over the screen's cells
-    keyboardSeat_ = std::make_unique<QtKeyboardSeat>(*ed_tx_, [this] { return help_; });
+    keyboardSeat_ = std::make_unique<QtKeyboardSeat>(*ed_tx_, [this] { return FrmHelp(); });
     options.keyboard = keyboardSeat_.get();
     reportSeat_ = std::make_unique<QtReportSeat>(ReportSeatParts{
         *this, *pn_msg_, *front_, [this]() -> RAWPrinting& { return terminal_->Printer(); },
@@ -224,8 +224,8 @@ void TFrmKrn::BuildMessagePanels() {
     Gauge1_->setRange(0, 100);
     Gauge1_->setValue(0);
     Gauge1_->setTextVisible(false);
-    Gauge1_->setStyleSheet(QStringLiteral("QProgressBar { background: rgb(0, 128, 128); border: 1px solid gray; }"
-                                          "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
+    // Its colours come with the first transfer shown (ShowTransfer): a style sheet is costly to
+    // set up, and the panel is hidden until then.
 
     bt_cancela_ = new QPushButton(Qs("&Cancela"), Panel3_);
     bt_cancela_->setObjectName(QStringLiteral("bt_cancela"));
@@ -452,12 +452,21 @@ void TFrmKrn::HideMessagePanel() {
     pn_msg_->hide();
 }
 
+TFrmHelp* TFrmKrn::FrmHelp() {
+    if (help_ == nullptr && ownsHelp_) {
+        ownHelp_ = std::make_unique<TFrmHelp>();
+        help_ = ownHelp_.get();
+    }
+    return help_;
+}
+
+// A help window not made yet has no text to clear.
 void TFrmKrn::ClearHelp() {
     if (help_ != nullptr) help_->mm_help()->clear();
 }
 
 void TFrmKrn::AppendHelpLine(const std::string& line) {
-    if (help_ != nullptr) help_->mm_help()->appendPlainText(QString::fromStdString(Cp1252ToUtf8(line)));
+    if (TFrmHelp* help = FrmHelp()) help->mm_help()->appendPlainText(QString::fromStdString(Cp1252ToUtf8(line)));
 }
 
 void TFrmKrn::CloseMainWindow() {
@@ -511,6 +520,9 @@ void TFrmKrn::bt_cancelaClick() {
 }
 
 void TFrmKrn::ShowTransfer(const std::string& message) {
+    if (Gauge1_->styleSheet().isEmpty())
+        Gauge1_->setStyleSheet(QStringLiteral("QProgressBar { background: rgb(0, 128, 128); border: 1px solid gray; }"
+                                              "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
     lb_msg_txrx_->setText(QString::fromStdString(message));
     Panel3_->show();
     Panel3_->raise();

@@ -64,8 +64,12 @@ public:
     // The formatted reports' engine, printing and preview (command 6).
     ReportOutput& FormattedOutput() { return *reportOutput_; }
 
+    // The help window: one the caller gives, or, after OwnHelpWindow(), one the main window makes
+    // the first time the host's help text or ALT+H needs it (not with the window: its text box and
+    // style sheet would hold up the first frame). FrmHelp() makes it then; nullptr without either.
     void SetHelpWindow(TFrmHelp* help) { help_ = help; }
-    TFrmHelp* FrmHelp() const { return help_; }
+    void OwnHelpWindow() { ownsHelp_ = true; }
+    TFrmHelp* FrmHelp();
     // The parameters dialog and the about box, once first opened (they live as long as the window).
     TFrmPar* FrmPar() const { return par_; }
     TFrmSobre* FrmSobre() const { return sobre_; }
@@ -154,6 +158,8 @@ private:
     std::unique_ptr<Terminal> terminal_;
     std::array<QTimer*, 3> timers_{};
     TFrmHelp* help_ = nullptr;
+    bool ownsHelp_ = false;
+    std::unique_ptr<TFrmHelp> ownHelp_;
     TFrmPar* par_ = nullptr;
     TFrmSobre* sobre_ = nullptr;
 

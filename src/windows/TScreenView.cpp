@@ -28,13 +28,10 @@ QColor CodeColour(uint8_t code, QRgb otherwise) {
 } // namespace
 
 TScreenView::TScreenView(const TerminalState& state, QWidget* parent)
-    : QWidget(parent), state_(state), cellFont_(TKrnEdit::CellFont(true)) {
+    : QWidget(parent), state_(state) {
     setMinimumSize(kGridWidth, kGridBottom);
     setAutoFillBackground(true);
     SetBackground(0x000000);
-    // drawText places the baseline at the point given: the character's top-left corner goes to
-    // the cell's top-left corner, so the baseline lies one ascent below the cell's top.
-    baseline_ = QFontMetrics(cellFont_).ascent();
     for (int b = 1; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         glyphs_[static_cast<size_t>(b)] = QString::fromStdString(Cp1252ToUtf8(std::string_view(&byte, 1)));
@@ -61,8 +58,6 @@ void TScreenView::Relayout() {
     const CellGrid grid = GridFitting(width(), height(), devicePixelRatioF());
     if (grid == grid_) return;
     grid_ = grid;
-    cellFont_ = TKrnEdit::CellFont(true, grid_);
-    baseline_ = QFontMetrics(cellFont_).ascent();
     for (TKrnEdit* edit : findChildren<TKrnEdit*>(Qt::FindDirectChildrenOnly))
         edit->ApplyGrid(grid_);
     update();
@@ -159,8 +154,20 @@ void TScreenView::PaintSelection(QPainter& painter) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// The cell font is made for the first characters drawn at a cell size, not with the window:
+// finding and measuring it is a good part of the start-up's work, and the idle window draws none.
+void TScreenView::MakeCellFont() {
+    if (fontGrid_ == grid_) return;
+    fontGrid_ = grid_;
+    cellFont_ = TKrnEdit::CellFont(true, grid_);
+    // drawText places the baseline at the point given: the character's top-left corner goes to
+    // the cell's top-left corner, so the baseline lies one ascent below the cell's top.
+    baseline_ = QFontMetrics(cellFont_).ascent();
+}
+
 void TScreenView::FormPaint(QPainter& painter) {
     if (!state_.link.LinkUp) return;
+    MakeCellFont();
     painter.setFont(cellFont_);
     for (int row = 0; row < kRows; ++row) {
         PaintBackground(painter, row);

@@ -74,7 +74,9 @@ private:
     std::optional<CellPosition> anchor_; // where the drag started
     std::optional<CellBox> selection_;
     std::array<uint8_t, kCells> selectedPlane_{}; // the characters when the selection was made
-    QFont cellFont_;
+    void MakeCellFont();
+    QFont cellFont_;                  // made by MakeCellFont for the cell size fontGrid_
+    std::optional<CellGrid> fontGrid_;
     int baseline_ = 0;                // from a cell's top to the baseline of its character
     std::array<QString, 256> glyphs_; // each code page 1252 byte as the text to draw
 };

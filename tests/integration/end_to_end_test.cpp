@@ -306,10 +306,8 @@ TEST_F(EndToEnd, SaveAndRestoreKeepTypedValuesAndTheFocus) {
 // Enter in the help closes it.
 TEST_F(EndToEnd, AltHOpensTheHelpWhileRecordsGoOnBeingHandled) {
     ScriptedHost host;
-    auto* help = new TFrmHelp(); // main() creates it beside the main window
-    std::unique_ptr<TFrmHelp> ownHelp(help);
     auto client = NewClient(host.Port());
-    client->window->SetHelpWindow(help);
+    client->window->OwnHelpWindow(); // as main() does: made when the host's help first arrives
     ASSERT_TRUE(client->window->Conecta());
     ASSERT_TRUE(host.WaitForClient(5s));
     ASSERT_TRUE(host.NextClientFrame(5s));
@@ -317,6 +315,8 @@ TEST_F(EndToEnd, AltHOpensTheHelpWhileRecordsGoOnBeingHandled) {
     host.SendRecord(1, "007" + host::HelpText({"linha um", "linha dois"}) +
                            host::StoreProgram(1, Program({kText5}, "")) + host::RunProgram(1));
     ASSERT_TRUE(WaitFor([&] { return Focused() != nullptr && Focused() == Field(*client, 0); }));
+    TFrmHelp* help = client->window->FrmHelp();
+    ASSERT_NE(help, nullptr);
 
     bool waiting = false, shownWhileWaiting = false, drawnWhileWaiting = false;
     QTimer::singleShot(0, [&] {
@@ -335,7 +335,6 @@ TEST_F(EndToEnd, AltHOpensTheHelpWhileRecordsGoOnBeingHandled) {
     EXPECT_EQ(client->State().keys.HelpOpen, 0);
     EXPECT_EQ(help->mm_help()->toPlainText().toStdString(), "linha um\nlinha dois");
     EXPECT_EQ(TextOf(Field(*client, 0)), "") << "Alt+H typed nothing";
-    client->window->SetHelpWindow(nullptr);
 }
 
 // The demo host's events, collected from its sessions' threads.

@@ -10,7 +10,7 @@ extern "C" int vaz_function_no_library_has(int); // declared only, so that a tab
 
 namespace {
 
-#define LIBC_FUNCTIONS(F) F(strlen) F(strchr)
+#define LIBC_FUNCTIONS(F) F(strlen) F(strspn)
 VAZ_LATE_TABLE(LibcFunctions, Libc, LIBC_FUNCTIONS, "libvaz-no-such-library.so.1", "libc.so.6")
 
 #define MISSING_LIBRARY_FUNCTIONS(F) F(strlen)
@@ -23,7 +23,7 @@ TEST(LateLibrary, ATableBindsFromTheFirstSonameThatOpensAndStaysBound) {
     const LibcFunctions* libc = Libc();
     ASSERT_NE(libc, nullptr);
     EXPECT_EQ(libc->strlen("vazavovu"), 8u);
-    EXPECT_STREQ(libc->strchr("host:6000", ':'), ":6000");
+    EXPECT_EQ(libc->strspn("6000/tcp", "0123456789"), 4u);
     EXPECT_EQ(Libc(), libc); // bound once
 }
 
