@@ -88,6 +88,11 @@ public:
             selection_ = {caret, caret};
             Report(events_.Change);
         }
+        // A paste of `utf8` (Shift+Insert, the menu): handed to the paste handler, which types it.
+        void Paste(const std::string& utf8) {
+            const auto paste = events_.Paste;
+            if (paste) paste(params_.number, utf8);
+        }
         // A key release: its key code (KeyCodes.h) and the modifiers held. The handler may
         // release this control (records are handled while it waits for the help window), so
         // it runs from a copy and nothing of the control is touched after it.

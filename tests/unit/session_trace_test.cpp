@@ -266,6 +266,35 @@ TEST_F(TraceFile, RecordsTheUsersKeysAndReplaysThem) {
     EXPECT_EQ(ReplayFailures(path), std::vector<std::string>{});
 }
 
+// A paste under the trace is the text each character put in, its Tab a move to the next field,
+// and the auto-advance of a full field the program's own: the file replays to the same reply.
+TEST_F(TraceFile, APasteIsWrittenAsItsCharactersAndReplays) {
+    {
+        TypingHarness rig(TraceOptions{path});
+        rig.state.link.TransmitKeyEsc = kKeyEsc;
+        // A text field of 5 that moves on when full, a text field of 5 and a digit field of 4.
+        const std::string screen = std::string("007\x1a" "01" "\x1d\x22\x2a\x24" "A01 " "\x1d\x24\x2a\x24" "A00 "
+                                               "\x1d\x26\x2a\x23" "N00 " "\x1f\x10" "01");
+        rig.terminal.Queues().Push(1, std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()));
+        rig.terminal.DrainRecords();
+        rig.Focused().Paste("abcdefg\t1x2");
+        EXPECT_EQ(FakeField(rig.terminal.Fields(), 0).Text(), "abcde");
+        EXPECT_EQ(FakeField(rig.terminal.Fields(), 1).Text(), "fg");
+        EXPECT_EQ(FakeField(rig.terminal.Fields(), 2).Text(), "12");
+        EXPECT_EQ(rig.seat.beeps, 1);
+        rig.Focused().Press(kKeyEsc);
+    }
+    std::vector<std::string> keys;
+    for (const std::string& line : Directives(path))
+        if (line.starts_with("T ") || line.starts_with("! focus") || line.starts_with("> ")) keys.push_back(line);
+    const std::vector<std::string> expected = {
+        "T \"a\"", "T \"b\"", "T \"c\"", "T \"d\"", "T \"e\"", "T \"f\"", "T \"g\"",
+        "! focus 2", "T \"1\"", "T \"2\"", "> 01 \"007abcdefg   0012\"",
+    };
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(ReplayFailures(path), std::vector<std::string>{});
+}
+
 // Where the trace goes: the variable wins over the profile, a profile path is taken beside the
 // program, and either switch asks for full payloads.
 TEST_F(TraceFile, ReadsItsSettings) {
