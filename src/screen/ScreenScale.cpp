@@ -55,23 +55,27 @@ CellGrid GridForZoom(int percent, double ratio) {
     return GridOfWidth(std::max(width, kCellWidth), ratio);
 }
 
-int ZoomIn(int percent, double ratio) {
-    const int now = GridForZoom(percent, ratio).cellWidth;
+int ZoomIn(int percent, double ratio, int shownCellWidth) {
+    const int now = std::max(GridForZoom(percent, ratio).cellWidth, shownCellWidth);
     for (int step : kZoomSteps)
         if (step > percent && GridForZoom(step, ratio).cellWidth > now) return step;
     return percent;
 }
 
-int ZoomOut(int percent, double ratio) {
-    const int now = GridForZoom(percent, ratio).cellWidth;
-    // The largest smaller cells, named by the lowest step that gives them.
+int ZoomOut(int percent, double ratio, int shownCellWidth) {
+    const int now = shownCellWidth > 0 ? shownCellWidth : GridForZoom(percent, ratio).cellWidth;
+    // The largest smaller cells, named by the lowest step that gives them; when none are smaller
+    // (a screen too small for the zoom shows the base cells), the zoom still comes down to the
+    // lowest step that shows what is on show.
     int width = 0;
     for (int step : kZoomSteps) {
         const int w = GridForZoom(step, ratio).cellWidth;
-        if (step < percent && w < now) width = std::max(width, w);
+        if (w < now) width = std::max(width, w);
     }
+    const bool smaller = width != 0;
+    if (!smaller) width = now;
     for (int step : kZoomSteps)
-        if (width != 0 && GridForZoom(step, ratio).cellWidth == width) return step;
+        if (GridForZoom(step, ratio).cellWidth == width && (smaller || step < percent)) return step;
     return percent;
 }
 

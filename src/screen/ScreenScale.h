@@ -32,8 +32,10 @@ CellGrid GridFitting(int width, int height, double ratio);
 CellGrid GridForZoom(int percent, double ratio);
 
 // The next zoom step up or down that changes the cells at this ratio (the steps run 100, 110,
-// 125, 150, 175, 200, 250, 300, 400); the zoom itself when there is none.
-int ZoomIn(int percent, double ratio);
-int ZoomOut(int percent, double ratio);
+// 125, 150, 175, 200, 250, 300, 400); the zoom itself when there is none. `shownCellWidth`, when
+// given, is the width of the cells on show, which a window resized by hand makes larger or
+// smaller than the zoom's: the step goes from what the user sees.
+int ZoomIn(int percent, double ratio, int shownCellWidth = 0);
+int ZoomOut(int percent, double ratio, int shownCellWidth = 0);
 
 } // namespace vaz

@@ -309,10 +309,10 @@ bool TFrmKrn::eventFilter(QObject* watched, QEvent* event) {
     const bool press = type == QEvent::KeyPress;
     switch (key) {
     case ScreenKey::ZoomIn:
-        if (press) SetZoom(ZoomIn(zoom_, devicePixelRatioF()));
+        if (press) SetZoom(ZoomIn(zoom_, devicePixelRatioF(), view_->Grid().cellWidth));
         return true;
     case ScreenKey::ZoomOut:
-        if (press) SetZoom(ZoomOut(zoom_, devicePixelRatioF()));
+        if (press) SetZoom(ZoomOut(zoom_, devicePixelRatioF(), view_->Grid().cellWidth));
         return true;
     case ScreenKey::ZoomReset:
         if (press) SetZoom(kZoomDefault);

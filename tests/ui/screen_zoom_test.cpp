@@ -201,7 +201,13 @@ TEST_F(WindowZoom, ZoomKeysReachNoFieldWhenPlusTransmits) {
     ASSERT_NE(edit, nullptr);
     fields.FocusField(0);
 
-    const int in = ZoomIn(150, ratio), out = ZoomOut(150, ratio);
+    // The steps go from the cells on show (a small screen may hold smaller ones than 150 % asks).
+    w->SetZoom(150);
+    QCoreApplication::processEvents();
+    const int shown = w->ScreenView()->Grid().cellWidth;
+    const int in = ZoomIn(150, ratio, shown), out = ZoomOut(150, ratio, shown);
+    ASSERT_NE(in, 150);
+    ASSERT_NE(out, 150);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -219,6 +225,7 @@ TEST_F(WindowZoom, ZoomKeysReachNoFieldWhenPlusTransmits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << QKeySequence(c.key | c.mods).toString().toStdString());
         w->SetZoom(150);
+        QCoreApplication::processEvents();
         QTest::keyClick(edit, c.key, c.mods);
         EXPECT_EQ(w->Zoom(), c.zoom);
         EXPECT_TRUE(edit->text().isEmpty()) << edit->text().toStdString();

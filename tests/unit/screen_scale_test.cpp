@@ -119,6 +119,13 @@ TEST(ScreenScale, ZoomStepsChangeTheCells) {
     EXPECT_EQ(ZoomOut(100, 1.0), 100);
     EXPECT_EQ(ZoomIn(130, 1.0), 150) << "a value set by hand goes to the next step";
     EXPECT_EQ(ZoomOut(130, 1.0), 110) << "125 looks the same as 130";
+    // From cells a maximised window made larger (20 wide) or a small screen made smaller (9).
+    EXPECT_EQ(ZoomIn(100, 1.0, 20), 300);
+    EXPECT_EQ(ZoomOut(100, 1.0, 20), 200);
+    EXPECT_EQ(ZoomIn(200, 1.0, 9), 250) << "the zoom's own cells when those on show are smaller";
+    EXPECT_EQ(ZoomOut(200, 1.0, 9), 100);
+    EXPECT_EQ(ZoomOut(150, 1.25, 8), 100) << "a screen too small for 150 % shows the base cells";
+    EXPECT_EQ(ZoomOut(100, 1.25, 8), 100);
 }
 
 TEST(ScreenScale, GridScalesWhatLiesOverIt) {
