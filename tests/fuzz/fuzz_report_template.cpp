@@ -1,4 +1,5 @@
 // Fuzz target: arbitrary bytes as a report template, read and laid out over a small table.
+#include <QDateTime>
 #include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,9 @@
 namespace {
 QGuiApplication* app = nullptr;
 vaz::ReportTable* table = nullptr;
+// A fixed clock for the report's date and time: the same input lays out the same way on every
+// run (so that a crash replays), and the local time zone is not looked up for every input.
+const QDateTime kStart(QDate(2024, 2, 29), QTime(23, 59, 58, 999), Qt::UTC);
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -28,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vaz::ReportEngine engine;
+    engine.SetStartTime(kStart);
     engine.LoadFromXml(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     vaz::TableDataSource source(*table);
     engine.SetDataSource(&source);
