@@ -167,8 +167,14 @@ private:
             ++i_;
             const qsizetype start = i_;
             while (i_ < s_.size() && s_[i_].isDigit()) ++i_;
+            // A code past the last Unicode character names none: not an expression.
+            bool isNumber = false;
+            const uint code = s_.mid(start, i_ - start).toUInt(&isNumber);
+            if (!isNumber || code > 0x10FFFF) throw ParseError{};
+            const char32_t character = code;
             Node n = Make(Op::Constant);
-            n->constant = ExprValue::Text(QString(QChar(s_.mid(start, i_ - start).toInt())));
+            n->constant = ExprValue::Text(code <= 0xFFFF ? QString(QChar(static_cast<char16_t>(code)))
+                                                         : QString::fromUcs4(&character, 1));
             return n;
         }
         if (c.isDigit() || (c == u'.' && i_ + 1 < s_.size() && s_[i_ + 1].isDigit())) return NumberLiteral();

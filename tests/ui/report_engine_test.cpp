@@ -337,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"StringFunctions", "[UpperCase(Trim(<Dados.\"NOME\">))] [Copy('abcdef', 2, 3)] [Copy('abc', 5, 1)]|", "ANA bcd |"},
         ExprCase{"Aggregate", "[SUM(<Dados.\"VALOR\">, MasterData1)] [COUNT(MasterData1)]", "99 99"},
         ExprCase{"NotAnExpression", "a [1 +] b [sem fim", "a [1 +] b [sem fim"},
+        // A character code is one Unicode character; a code past the last one names none.
+        ExprCase{"CharacterCodes", "[#65] [#233] [#128512] [#1114112] [#99999999999]",
+                 "A \u00e9 \U0001F600 [#1114112] [#99999999999]"},
         ExprCase{"UnknownNameIsEmpty", "<[NADA]>", "<>"},
         ExprCase{"NestedBracketsAndQuotes", "[IIF(1 = 1, '[x]', 'y')]", "[x]"}),
     [](const auto& info) { return std::string(info.param.name); });
