@@ -9,7 +9,8 @@
 // then polls that rectangle of the screen until it matches. Run it with no window manager, so that
 // nothing else draws there (Xvfb :N -screen 0 1280x1024x24 &).
 //
-// Run: DISPLAY=:N build-rel/bench/bench_startup [samples] [idle-ms]
+// Run: DISPLAY=:N build-rel/bench/bench_startup [samples] [idle-ms] [client-program]
+// (another client program, e.g. an earlier build, to compare before and after in one run)
 // Prints median and p99 per program in milliseconds, and the client's ratios to the other two.
 #include <signal.h>
 #include <spawn.h>
@@ -145,9 +146,15 @@ int main(int argc, char** argv) {
         std::string dir;
         ~Cleanup() { fs::remove_all(dir); }
     } cleanup{where};
+    // Qt wants a private runtime directory; without one each Qt program complains on stderr.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        fs::create_directory(where + "/runtime");
+        fs::permissions(where + "/runtime", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (where + "/runtime").c_str(), 1);
+    }
     // The client reads its profile beside the program: it runs from a copy in the directory.
     const std::string client = where + "/vazavovu";
-    fs::copy_file(VAZ_CLIENT_PROGRAM, client);
+    fs::copy_file(argc > 3 ? argv[3] : VAZ_CLIENT_PROGRAM, client);
     fs::permissions(client, fs::perms::owner_all);
     std::ofstream(where + "/vazavovu.ini") << "[Parametros]\r\nLogoBmp=" << VAZ_LOGO << "\r\n";
 
