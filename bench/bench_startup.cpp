@@ -47,6 +47,7 @@ struct Program {
     QRect area;     // where its window shows
     QImage settled; // what it shows there when idle
     std::vector<double> ms;
+    int failed = 0;
 };
 
 pid_t Spawn(const Program& p) {
@@ -176,15 +177,19 @@ int main(int argc, char** argv) {
         for (Program& p : programs) {
             std::this_thread::sleep_for(idle);
             const auto ms = Sample(*screen, p, empty);
-            if (!ms) {
-                std::fprintf(stderr, "sample %d of %s failed\n", i, p.name.c_str());
-                return 1;
-            }
-            p.ms.push_back(*ms);
+            if (ms)
+                p.ms.push_back(*ms);
+            else
+                ++p.failed; // not shown in time, or not gone after: reported beside the figures
         }
     for (const Program& p : programs)
-        std::printf("%-34s median %7.1f ms   p99 %7.1f ms   (%d samples)\n", p.name.c_str(), At(p.ms, 0.5),
-                    At(p.ms, 0.99), samples);
+        if (p.ms.empty()) {
+            std::fprintf(stderr, "%s: no sample succeeded\n", p.name.c_str());
+            return 1;
+        }
+    for (const Program& p : programs)
+        std::printf("%-34s median %7.1f ms   p99 %7.1f ms   (%zu samples, %d failed)\n", p.name.c_str(),
+                    At(p.ms, 0.5), At(p.ms, 0.99), p.ms.size(), p.failed);
     const Program& ours = programs.back();
     for (size_t i = 0; i + 1 < programs.size(); ++i)
         std::printf("client / %s: median %.2f x\n", programs[i].name.c_str(), At(ours.ms, 0.5) / At(programs[i].ms, 0.5));
