@@ -13,7 +13,6 @@
 // (another client program, e.g. an earlier build, to compare before and after in one run)
 // Prints median and p99 per program in milliseconds, and the client's ratios to the other two.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "ProgramBench.h"
 
 namespace {
 
@@ -49,20 +48,6 @@ struct Program {
     std::vector<double> ms;
     int failed = 0;
 };
-
-pid_t Spawn(const Program& p) {
-    std::vector<std::string> words = p.argv;
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, p.dir.c_str());
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 void End(pid_t pid) {
     kill(pid, SIGTERM);
@@ -99,7 +84,7 @@ bool WaitFor(QScreen& screen, const QRect& r, const QImage& picture, std::chrono
 
 // Runs the program once and keeps where its window shows and what it shows there when settled.
 bool Settle(QScreen& screen, Program& p, const QImage& empty) {
-    const pid_t pid = Spawn(p);
+    const pid_t pid = vaz::bench::Spawn(p.argv, p.dir);
     if (pid < 0) return false;
     std::this_thread::sleep_for(2s);
     const QImage shown = Grab(screen, screen.geometry());
@@ -112,7 +97,7 @@ bool Settle(QScreen& screen, Program& p, const QImage& empty) {
 
 std::optional<double> Sample(QScreen& screen, const Program& p, const QImage& empty) {
     const auto t0 = Clock::now();
-    const pid_t pid = Spawn(p);
+    const pid_t pid = vaz::bench::Spawn(p.argv, p.dir);
     if (pid < 0) return std::nullopt;
     const bool shown = WaitFor(screen, p.area, p.settled, 10s);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -132,32 +117,21 @@ double At(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
     const int samples = argc > 1 ? std::atoi(argv[1]) : 30;
     const auto idle = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 300);
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "no DISPLAY: run under an X server (Xvfb :N &; DISPLAY=:N ...)\n");
-        return 2;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!vaz::bench::UseXServer()) return 2;
     QGuiApplication app(argc, argv);
     QScreen* screen = QGuiApplication::primaryScreen();
 
-    char dirTemplate[] = "/tmp/vaz-startup-XXXXXX";
-    if (mkdtemp(dirTemplate) == nullptr) return 1;
-    const std::string where = dirTemplate;
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup() { fs::remove_all(dir); }
-    } cleanup{where};
+    const vaz::bench::ScratchDirectory scratch("vaz-startup");
+    if (!scratch.Made()) return 1;
+    const std::string& where = scratch.Path();
     // Qt wants a private runtime directory; without one each Qt program complains on stderr.
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
         fs::create_directory(where + "/runtime");
         fs::permissions(where + "/runtime", fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (where + "/runtime").c_str(), 1);
     }
-    // The client reads its profile beside the program: it runs from a copy in the directory.
-    const std::string client = where + "/vazavovu";
-    fs::copy_file(argc > 3 ? argv[3] : VAZ_CLIENT_PROGRAM, client);
-    fs::permissions(client, fs::perms::owner_all);
-    std::ofstream(where + "/vazavovu.ini") << "[Parametros]\r\nLogoBmp=" << VAZ_LOGO << "\r\n";
+    const std::string client =
+        vaz::bench::CopyClient(argc > 3 ? argv[3] : VAZ_CLIENT_PROGRAM, where, "LogoBmp=" VAZ_LOGO "\r\n");
 
     std::vector<Program> programs;
     if (std::system("command -v xterm >/dev/null") == 0)

@@ -8,7 +8,6 @@
 // Run: DISPLAY=:N build-rel/bench/bench_wire_latency [samples] [idle-ms]
 // Prints median and p99 of both, in microseconds, and the ratio of the medians.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +24,10 @@
 #include <vector>
 
 #include "DemoPrograms.h"
+#include "ProgramBench.h"
 #include "FrameConnection.h"
 #include "LoopbackListener.h"
 #include "StopSignal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,20 +43,6 @@ struct Percentiles {
 Percentiles Of(std::vector<double> us) {
     std::sort(us.begin(), us.end());
     return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
-}
-
-pid_t Spawn(const std::string& program, std::vector<std::string> words, const std::string& dir) {
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // Waits for the process to end by itself for a while, then ends it.
@@ -79,13 +63,13 @@ std::optional<host::Frame> NextOfKind(host::FrameConnection& c, uint8_t kind, st
     }
 }
 
-// One sample: starts the process, accepts its connection, lets `prepare` bring it to where it
-// waits for the login screen, leaves it idle, then times the login screen to the answer frame.
-std::optional<double> Sample(const std::string& program, const std::vector<std::string>& words,
-                             const std::string& dir, host::LoopbackListener& listener,
-                             std::chrono::milliseconds idle,
+// One sample: starts the process (words: the program and its arguments), accepts its connection,
+// lets `prepare` bring it to where it waits for the login screen, leaves it idle, then times the
+// login screen to the answer frame.
+std::optional<double> Sample(const std::vector<std::string>& words, const std::string& dir,
+                             host::LoopbackListener& listener, std::chrono::milliseconds idle,
                              const std::function<bool(host::FrameConnection&)>& prepare) {
-    const pid_t pid = Spawn(program, words, dir);
+    const pid_t pid = vaz::bench::Spawn(words, dir);
     if (pid < 0) return std::nullopt;
     std::optional<double> us;
     {
@@ -114,26 +98,15 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     const int samples = argc > 1 ? std::atoi(argv[1]) : 40;
     const auto idle = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 300);
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "no DISPLAY: run under an X server (Xvfb :N &; DISPLAY=:N ...)\n");
-        return 2;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-    char dirTemplate[] = "/tmp/vaz-wire-XXXXXX";
-    if (mkdtemp(dirTemplate) == nullptr) return 1;
-    const std::string where = dirTemplate;
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup() { fs::remove_all(dir); }
-    } cleanup{where};
+    if (!vaz::bench::UseXServer()) return 2;
+    const vaz::bench::ScratchDirectory scratch("vaz-wire");
+    if (!scratch.Made()) return 1;
+    const std::string& where = scratch.Path();
     host::LoopbackListener listener(0);
-    // The client reads its profile beside the program: it runs from a copy in the directory.
-    const std::string client = where + "/vazavovu";
-    fs::copy_file(VAZ_CLIENT_PROGRAM, client);
-    fs::permissions(client, fs::perms::owner_all);
-    std::ofstream(where + "/vazavovu.ini") << "[Parametros]\r\nHost=127.0.0.1\r\nPorta=" << listener.Port()
-                                           << "\r\nTeclaEsc=1\r\nCopia=L\r\nLogoBmp=" << VAZ_LOGO << "\r\n";
+    const std::string client = vaz::bench::CopyClient(
+        VAZ_CLIENT_PROGRAM, where,
+        "Host=127.0.0.1\r\nPorta=" + std::to_string(listener.Port()) +
+            "\r\nTeclaEsc=1\r\nCopia=L\r\nLogoBmp=" VAZ_LOGO "\r\n");
 
     // The client identifies itself and is given its numbers; the floor needs nothing.
     auto numbered = [](host::FrameConnection& c) {
@@ -146,8 +119,8 @@ int main(int argc, char** argv) {
     std::vector<double> ours, floor;
     // Alternating, so that whatever else the machine does falls on both alike.
     for (int i = 0; i < samples; ++i) {
-        auto f = Sample(VAZ_ECHO_FLOOR, {VAZ_ECHO_FLOOR, std::to_string(listener.Port())}, where, listener, idle, nothing);
-        auto o = Sample(client, {client, "demo", "demo"}, where, listener, idle, numbered);
+        auto f = Sample({VAZ_ECHO_FLOOR, std::to_string(listener.Port())}, where, listener, idle, nothing);
+        auto o = Sample({client, "demo", "demo"}, where, listener, idle, numbered);
         if (!f || !o) {
             std::fprintf(stderr, "sample %d failed (%s)\n", i, !f ? "floor" : "client");
             return 1;
