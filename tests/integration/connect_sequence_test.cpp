@@ -79,7 +79,11 @@ public:
         options.resolver = resolver;
         core = std::make_unique<Terminal>(*state_, frontEnd, view, timers, options);
     }
-    ~CoreClient() { core->Desconecta(); }
+    // The core goes first: its receive thread reads the state until the core's end joins it.
+    ~CoreClient() {
+        core->Desconecta();
+        core.reset();
+    }
 
     // The profile the next connect reads.
     void Profile(const std::string& host, uint16_t port) {
